@@ -1,0 +1,80 @@
+#include "shell/frame.h"
+
+#include "platform/controls.h"
+#include "shell/clock.h"
+#include "shell/fatal.h"
+#include "shell/game_state.h"
+#include "shell/globals.h"
+#include "shell/settings.h"
+#include "world/player_slot.h"
+
+uint32_t any_held = 0;
+uint32_t any_pressed = 0;
+bool game_paused = false;
+bool level_complete = false;
+bool level_ended = false;
+bool time_over = false;
+int32_t level_timer = LEVEL_TIME;
+
+void update_debug_message() {
+    if (debug_expiry == -1) debug_expiry = static_cast<int32_t>(tick_count + 1000u);
+    if (!debug_message_visible()) debug_text[0] = '\0';
+}
+
+bool debug_message_visible() {
+    return static_cast<int64_t>(tick_count) < static_cast<int64_t>(debug_expiry) &&
+           debug_text[0] != '\0';
+}
+
+void update_control_masks(const uint32_t held[2], const uint32_t pressed[2]) {
+    any_held = 0;
+    any_pressed = 0;
+    for (int i = 0; i < 2; ++i) {
+        PlayerSlot &slot = player_slots[i];
+        slot.latched = (slot.latched | pressed[i]) & held[i];
+        slot.held = held[i];
+        slot.pressed = pressed[i];
+        any_held |= held[i];
+        any_pressed |= pressed[i];
+    }
+}
+
+void apply_volume_controls() {
+    if (any_pressed & CONTROL_VOLUME_UP) {
+        if (settings.device_volume <= 14) settings.device_volume += 1;
+    }
+    if (any_pressed & CONTROL_VOLUME_DOWN) {
+        if (settings.device_volume > 0) settings.device_volume -= 1;
+    }
+}
+
+void time_over_rule() {
+    if (!player_slots[0].entity) level_ended = true;
+    level_timer = LEVEL_TIME;
+    time_over = true;
+}
+
+void run_due_ticks(bool in_level, uint32_t rate) {
+    uint32_t n = ticks_elapsed(rate);
+    uint32_t target = game_paused ? tick_count : tick_count + n;
+    // A slow frame runs at most 100 ticks: the game slows down instead of jumping.
+    if (target - tick_count > MAX_TICKS_PER_FRAME) target = tick_count + MAX_TICKS_PER_FRAME;
+    while (tick_count != target) {
+        if (in_level) {
+            if (level_timer > 0) {
+                level_timer -= 1;
+            } else {
+                time_over_rule();
+            }
+        }
+        tick_count += 1;
+    }
+}
+
+void frame_update(bool in_level, bool wait_vblank) {
+    (void)wait_vblank;
+    bool slow = in_level && level_complete;
+    update_debug_message();
+    apply_volume_controls();
+    run_due_ticks(in_level, slow ? SLOW_TICK_RATE : TICK_RATE);
+}

@@ -1,0 +1,20 @@
+// The program entry: command line, the pack-file check, then start-up and the
+// program flow. Everything but the error paths of the command line ends in
+// the shutdown sequence.
+#pragma once
+#include <cstdint>
+
+struct CommandLine {
+    const char *pack_path; // null: keep the default
+    bool has_res;
+    int32_t res_width;
+    int32_t res_height;
+};
+
+// Scans the arguments; on a bad option prints the usage text and returns false.
+bool parse_command_line(int argc, char **argv, CommandLine *out);
+// Reads a decimal integer the way the command line does: text that is not a
+// number reads as 0, values beyond 32 bits saturate.
+int32_t read_option_number(const char *text);
+// Returns the exit code of the error paths; otherwise never returns.
+int program_main(int argc, char **argv);

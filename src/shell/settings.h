@@ -1,0 +1,36 @@
+// The persistent Settings record: 50 little-endian 32-bit integers stored
+// byte for byte in settings.sav in the working directory. Read once at
+// start-up, written by the option screens and at every shutdown.
+#pragma once
+#include <cstdint>
+
+struct Settings {
+    int32_t version;
+    int32_t valid;
+    int32_t gamma;
+    int32_t brightness;
+    int32_t sound_enabled;
+    int32_t sample_rate;
+    int32_t device_volume;
+    int32_t music_enabled;
+    int32_t music_volume;
+    int32_t effects_volume;
+    int32_t sample_bits;
+    int32_t gamepad_enabled;
+    int32_t reserved[17]; // kept as the file held them
+    int32_t hud_offset;
+    int32_t games_finished;
+    int32_t keys_p1[9]; // up, down, left, right, special, attack, jump, start, screenshot
+    int32_t keys_p2[9];
+    int32_t show_music_titles;
+};
+static_assert(sizeof(Settings) == 200, "settings.sav is 200 bytes");
+
+constexpr int32_t SETTINGS_VERSION = 0x00010029;
+constexpr const char *SETTINGS_FILE = "settings.sav";
+
+extern Settings settings;
+
+void settings_defaults(); // every default; the reserved integers are left alone
+void settings_load();     // defaults, then whatever settings.sav holds
+void settings_save();     // silent when the file cannot be written

@@ -1,0 +1,82 @@
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "gfx/screen.h"
+#include "shell/clock.h"
+#include "shell/fatal.h"
+#include "shell/frame.h"
+#include "shell/game_state.h"
+#include "shell/globals.h"
+#include "shell/settings.h"
+#include "platform/controls.h"
+
+static constexpr const char *DEVICE_MENU_DIR = "/usr/gp2x";
+static constexpr const char *DEVICE_MENU = "/usr/gp2x/gp2xmenu";
+
+const char *const EXIT_BANNER = "Scrapwick V1.0029, compile date: Feb 20 2006\n"
+                                "Written by the Scrapwick developers.\n"
+                                "Thanks for playing!\n";
+
+static void step(const char *line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+void startup() {
+    std::printf("Scrapwick V%X.%04X, compile date: Feb 20 2006\n\n", 1, 0x29);
+    settings_load();
+
+    step("Screen allocation...");
+    main_screen = screen_alloc(SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (!main_screen) fatal_error("Not enough memory!\n");
+    screen_clear(main_screen);
+
+    step("Loading font...");
+    step("Initializing GP2X...");
+    step("Initializing SDL...");
+    step("Timer init...");
+    timer_start();
+    step("Sound disabled.");
+    step("Object engine init...");
+    step("Loading sprites...");
+    step("Loading models...");
+    step("Loading level order...");
+    step("Input init...");
+    step("Video mode...");
+    for (int i = 0; i < 256; ++i) neon_table[i] = static_cast<uint8_t>(i);
+}
+
+void shutdown_program(int status, const char *message) {
+    settings_save();
+
+    step("Release level data...");
+    step("Release graphics data...");
+    screen_free(main_screen);
+    main_screen = nullptr;
+    screen_free(output_screen);
+    output_screen = nullptr;
+    step("Release game data...");
+    step("Release timer...");
+    step("Release input hardware...");
+    step("Release sound system...");
+    std::printf("Done.\n\n\n");
+    std::fputs(message, stdout);
+    std::fflush(stdout);
+
+    // Back to the device menu; where there is none, the exit status tells
+    // whether the run ended normally.
+    if (chdir(DEVICE_MENU_DIR) == 0) execl(DEVICE_MENU, DEVICE_MENU, static_cast<char *>(nullptr));
+    std::exit(status);
+}
+
+void program_flow() {
+    // Logo: until 1200 ticks have run or any button is pressed.
+    while (tick_count < 1200) {
+        frame_update(false, false);
+        if (any_pressed & CONTROL_MASK_ANY) break;
+    }
+    program_exit(0, "%s", EXIT_BANNER);
+}

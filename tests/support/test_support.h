@@ -1,0 +1,33 @@
+// Shared helpers of the test programs: the throwing exit handler, a scripted
+// millisecond clock and a scratch directory per test.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// Thrown by the exit handler the tests install, in place of the shutdown.
+struct ProgramExit : std::runtime_error {
+    int status;
+    ProgramExit(int status_, const std::string &message)
+        : std::runtime_error(message), status(status_) {}
+};
+
+// Scripted time: the millisecond clock reads scripted_ms.
+extern uint32_t scripted_ms;
+void use_scripted_clock(uint32_t start_ms = 0);
+void use_real_clock();
+
+// A fresh empty directory that becomes the working directory until the
+// returned guard is destroyed.
+struct ScratchDir {
+    std::string path;
+    std::string previous;
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+    std::string file(const std::string &name) const { return path + "/" + name; }
+};
+
+void write_file(const std::string &path, const std::string &bytes);
+std::string read_file(const std::string &path);
