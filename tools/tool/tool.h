@@ -1,0 +1,20 @@
+// Command registry of scrapwick-tool: each command lives in its own file
+// under tools/tool and registers itself with REGISTER_TOOL_COMMAND.
+#pragma once
+
+using ToolFunction = int (*)(int argc, char **argv); // argv[0] is the command name
+
+struct ToolCommand {
+    const char *name;
+    const char *usage; // one line, e.g. "pack OUT.pak DIR"
+    ToolFunction run;
+};
+
+void register_tool_command(const ToolCommand &command);
+
+struct ToolRegistration {
+    explicit ToolRegistration(const ToolCommand &command) { register_tool_command(command); }
+};
+
+#define REGISTER_TOOL_COMMAND(ident, name, usage, function)                                        \
+    static ToolRegistration tool_registration_##ident({name, usage, function})
