@@ -1,0 +1,48 @@
+// File access by path over the working directory and the pack file: eight
+// handles, each with its own descriptor. Every content reader (images,
+// sounds, music, scripts) opens its resources here; the tool walks packs here.
+#pragma once
+#include <cstdint>
+
+constexpr int PAK_HANDLES = 8;
+constexpr int PAK_PATH_LIMIT = 255;    // characters of a path looked up in the pack
+constexpr int PAK_NAME_LIMIT = 79;     // longest entry name that can be matched
+constexpr int PAK_ENTRY_BLOCK = 92;    // bytes read per directory entry: header and name
+constexpr int PAK_ENTRY_HEADER = 12;   // entry length, data offset, data size
+constexpr int PAK_MIN_ENTRY_READ = 13; // a shorter read ends the directory
+
+// Opens `path` ("/" separators, relative): a plain file on disk first, then
+// the entry of that name in the pack file `pack` (callers pass pack_path).
+// Returns a handle 0..7, or -1 when no slot is free or nothing matches.
+int pak_open(const char *path, const char *pack);
+// Up to `count` bytes at the current position; 0 at the end or for count 0;
+// -1 for a bad or closed handle, a negative count or a read error.
+int pak_read(int handle, void *buffer, int count);
+// whence 0 start, 1 current, 2 end; the target is clamped to 0..size.
+// Returns the new position or -1.
+int pak_seek(int handle, int offset, int whence);
+// 0, or -1 for a bad or already closed handle.
+int pak_close(int handle);
+
+// Handles currently open; lets tests and the tool notice a leaked handle.
+int pak_handles_in_use();
+
+// One directory entry as the scanner saw it.
+struct PakEntryInfo {
+    uint32_t entry_offset; // where the entry starts in the pack
+    uint32_t entry_length; // distance to the next entry as stored
+    uint32_t data_offset;
+    uint32_t data_size;      // as stored
+    uint32_t readable_size;  // the part of the data that lies inside the file
+    bool name_terminated;    // false: no zero byte inside the entry block
+    char name[PAK_ENTRY_BLOCK - PAK_ENTRY_HEADER + 1]; // "\" separators, always terminated
+};
+
+// Return false to stop the walk.
+using PakEntryVisitor = bool (*)(const PakEntryInfo &entry, void *user);
+
+// Walks the directory chain of `pack` in order exactly as pak_open does,
+// stopping where pak_open's search would end. Returns the number of entries
+// visited, or -1 when the pack cannot be opened or its magic, version or
+// directory offset cannot be read.
+int pak_scan(const char *pack, PakEntryVisitor visit, void *user);
