@@ -4,10 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/screen.h" // RemapTable
+
 constexpr int32_t MODEL_NAME_LENGTH = 20; // characters, zero terminator not counted
 constexpr int32_t MAX_FRAMES = 32;        // frames per animation
 constexpr int32_t MAX_REMAPS = 7;         // colour remap slots per model
-constexpr int32_t REMAP_TABLE_SIZE = 256; // bytes of one remap table
 
 // Model types: single bits, so the world can test a set of them at once.
 constexpr int32_t MODEL_TYPE_NONE = 0;
@@ -98,9 +99,9 @@ struct Model {
     int32_t diesound; // sample id, -1: could not be loaded
     int32_t secret;   // non-zero: offered only when secret_allowed
     float speed;      // 0.5 .. 30.0; 1.0 is normal
-    // Colour remap tables of REMAP_TABLE_SIZE bytes each, in "remap" order;
-    // null slots are unused. Owned by the model.
-    uint8_t *remaps[MAX_REMAPS];
+    // Colour remap tables in "remap" order; null slots are unused. Owned by
+    // the model.
+    RemapTable *remaps[MAX_REMAPS];
     // Indexed by AnimationId; null: the model lacks it. Owned by the pool.
     Animation *animations[MAX_ANIMS];
 };
