@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/gif.h"
+
 struct Bitmap;
 struct Palette;
 struct Screen;
@@ -13,13 +15,6 @@ constexpr int32_t IMAGE_PATH_LIMIT = 124;
 // Largest side of a Bitmap made from an image file; wider or taller images
 // keep their top-left part.
 constexpr int32_t BITMAP_SIDE_LIMIT = 4096;
-
-// The first 13 bytes of a GIF, as far as the loaders use them.
-struct GifHeader {
-    int32_t width;  // logical screen width
-    int32_t height; // logical screen height
-    uint8_t flags;  // bit 7: global colour table, bits 0-2: its size code
-};
 
 // The image currently open for gif_decode: pack handle (-1 when none) and
 // its header.
