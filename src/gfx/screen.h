@@ -1,7 +1,8 @@
-// Pixel containers of the graphics library: Screen (8-bit indexed drawing
-// surface), Bitmap (image with its pixels inline) and Palette, with the
-// primitive operations on them. Used by every module that draws.
+// Pixel containers of the graphics library (Screen, Bitmap with inline
+// pixels, Palette, the remap and blend tables) and the primitive operations on
+// screens. Used by every module that draws and by the video layer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct Screen {
@@ -10,8 +11,27 @@ struct Screen {
     uint8_t *pixels; // width * height bytes, pitch = width
 };
 
+// An image whose pixels follow its header in one allocation. width and height
+// may shrink in place (trimming); capacity is the pixel room it was made with.
+struct Bitmap {
+    int32_t width;
+    int32_t height;
+    int32_t capacity; // bytes of pixels[] allocated
+    uint8_t pixels[]; // width * height bytes, pitch = width
+};
+
 struct Palette {
     uint8_t rgb[768]; // 256 entries of red, green, blue, full range
+};
+
+// Drawing through a remap table writes map[source pixel].
+struct RemapTable {
+    uint8_t map[256];
+};
+
+// Drawing through a blend table writes map[source * 256 + destination].
+struct BlendTable {
+    uint8_t map[65536];
 };
 
 // Width rounded down to a multiple of 4; pixels uninitialised. Null when the
@@ -19,3 +39,32 @@ struct Palette {
 Screen *screen_alloc(int32_t width, int32_t height);
 void screen_free(Screen *screen);  // null accepted
 void screen_clear(Screen *screen); // null accepted
+
+// Copies the top-left min(widths) x min(heights) area.
+void screen_copy(Screen *dest, const Screen *src);
+// Copies all of src, colour 0 included, with its top-left corner at x, y.
+void screen_put(Screen *dest, const Screen *src, int32_t x, int32_t y);
+// Scales src onto the whole of dest, nearest neighbour (16.16 steps).
+void screen_stretch(Screen *dest, const Screen *src);
+
+// Null when width * height is not positive, too large, or memory is short.
+Bitmap *bitmap_alloc(int32_t width, int32_t height);
+void bitmap_free(Bitmap *bitmap); // null accepted
+// Copies the rectangle, clipped to the screen, into the bitmap and sets the
+// bitmap's size to the clipped size (0x0 when nothing is left, or when the
+// clipped area would not fit the bitmap's capacity).
+void bitmap_from_screen(int32_t x, int32_t y, int32_t width, int32_t height, Bitmap *bitmap,
+                        const Screen *screen);
+
+// Clipped line, both end points included.
+void draw_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour, Screen *screen);
+// Clipped filled rectangle.
+void draw_box(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t colour, Screen *screen);
+// Clipped rectangle in which every pixel p becomes table[colour * 256 + p];
+// a null table draws nothing.
+void shade_box(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t colour, Screen *screen,
+               const BlendTable *table);
+
+// Presents main_screen the one way every caller does: scaled into
+// output_screen and that presented when -res made one, else directly.
+void present_main_screen();

@@ -1,0 +1,181 @@
+#include "gfx/sprite.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/image.h"
+#include "gfx/screen.h"
+#include "shell/fatal.h"
+
+Sprite *sprite_table[MAX_SPRITES];
+Sprite *flipped_sprite_table[MAX_SPRITES];
+uint32_t sprite_count = 0;
+
+static bool row_transparent(const uint8_t *row, int32_t width) {
+    for (int32_t k = 0; k < width; ++k)
+        if (row[k]) return false;
+    return true;
+}
+
+void bitmap_trim(Bitmap *bitmap, int32_t *left_out, int32_t *right_out, int32_t *top_out,
+                 int32_t *bottom_out) {
+    int32_t left = 0, right = 0, top = 0, bottom = 0;
+    if (bitmap && bitmap->width > 0 && bitmap->height > 0) {
+        int32_t w = bitmap->width, h = bitmap->height;
+        uint8_t *px = bitmap->pixels;
+        while (top < h && row_transparent(px + size_t(top) * w, w)) ++top;
+        if (top == h) {
+            bitmap->width = 0;
+            bitmap->height = 0;
+            top = 0;
+        } else {
+            h -= top;
+            std::memmove(px, px + size_t(top) * w, size_t(h) * w);
+            while (row_transparent(px + size_t(h - 1 - bottom) * w, w)) ++bottom;
+            h -= bottom;
+            left = w;
+            right = w;
+            for (int32_t r = 0; r < h; ++r) {
+                const uint8_t *row = px + size_t(r) * w;
+                int32_t lead = 0, trail = 0;
+                while (lead < w && !row[lead]) ++lead;
+                while (trail < w && !row[w - 1 - trail]) ++trail;
+                left = std::min(left, lead);
+                right = std::min(right, trail);
+            }
+            int32_t nw = w - left - right; // at least 1: every row left has an opaque pixel
+            if (nw != w)
+                for (int32_t r = 0; r < h; ++r) std::memmove(px + size_t(r) * nw, px + size_t(r) * w + left, size_t(nw));
+            bitmap->width = nw;
+            bitmap->height = h;
+        }
+    }
+    if (left_out) *left_out = left;
+    if (right_out) *right_out = right;
+    if (top_out) *top_out = top;
+    if (bottom_out) *bottom_out = bottom;
+}
+
+void bitmap_flip(Bitmap *bitmap) {
+    if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) return;
+    for (int32_t r = 0; r < bitmap->height; ++r) {
+        uint8_t *row = bitmap->pixels + size_t(r) * bitmap->width;
+        std::reverse(row, row + bitmap->width);
+    }
+}
+
+static constexpr size_t EMPTY_SPRITE_SIZE = 32;
+
+static size_t pad4(size_t n) { return (n + 3) & ~size_t{3}; }
+
+size_t sprite_size(const Bitmap *bitmap) {
+    if (!bitmap || bitmap->width < 1 || bitmap->height < 1) return EMPTY_SPRITE_SIZE;
+    int32_t w = bitmap->width;
+    size_t size = 16 + 4 * size_t(bitmap->height);
+    for (int32_t r = 0; r < bitmap->height; ++r) {
+        const uint8_t *row = bitmap->pixels + size_t(r) * w;
+        size += 8; // end segment
+        for (int32_t x = 0; x < w;) {
+            while (x < w && !row[x]) ++x;
+            if (x == w) break;
+            int32_t start = x;
+            while (x < w && row[x]) ++x;
+            size += 8 + pad4(size_t(x - start));
+        }
+    }
+    return size;
+}
+
+static uint8_t *put_word(uint8_t *at, int32_t value) {
+    std::memcpy(at, &value, 4);
+    return at + 4;
+}
+
+void sprite_encode(int32_t centre_x, int32_t centre_y, const Bitmap *bitmap, Sprite *out) {
+    uint8_t *base = reinterpret_cast<uint8_t *>(out);
+    if (!bitmap || bitmap->width < 1 || bitmap->height < 1) {
+        std::memset(base, 0, EMPTY_SPRITE_SIZE);
+        return;
+    }
+    int32_t w = bitmap->width, h = bitmap->height;
+    out->centre_x = centre_x;
+    out->centre_y = centre_y;
+    out->width = w;
+    out->height = h;
+    uint8_t *offsets = base + sizeof(Sprite);
+    uint8_t *at = offsets + 4 * size_t(h);
+    for (int32_t r = 0; r < h; ++r) {
+        const uint8_t *row = bitmap->pixels + size_t(r) * w;
+        put_word(offsets + 4 * size_t(r), int32_t(at - (offsets + 4 * size_t(r))));
+        int32_t x = 0;
+        for (;;) {
+            int32_t zeros = 0;
+            while (x + zeros < w && !row[x + zeros]) ++zeros;
+            if (x + zeros == w) {
+                at = put_word(put_word(at, -x), 0); // back to the row start
+                break;
+            }
+            x += zeros;
+            int32_t count = 0;
+            while (x + count < w && row[x + count]) ++count;
+            at = put_word(put_word(at, zeros), count);
+            std::memcpy(at, row + x, size_t(count));
+            std::memset(at + count, 0, pad4(size_t(count)) - size_t(count));
+            at += pad4(size_t(count));
+            x += count;
+            if (x == w) {
+                at = put_word(put_word(at, -w), 0);
+                break;
+            }
+        }
+    }
+}
+
+Sprite *sprite_create(const Bitmap *bitmap, int32_t centre_x, int32_t centre_y) {
+    size_t size = sprite_size(bitmap);
+    Sprite *sprite = static_cast<Sprite *>(std::malloc(size));
+    if (!sprite) return nullptr;
+    sprite_encode(centre_x, centre_y, bitmap, sprite);
+    return sprite;
+}
+
+void sprite_free(Sprite *sprite) { std::free(sprite); }
+
+int32_t sprite_store_add(Bitmap *bitmap, int32_t centre_x, int32_t centre_y) {
+    if (sprite_count >= MAX_SPRITES) fatal_error("Too many sprites (max. %u)", MAX_SPRITES);
+    int32_t left, right, top, bottom;
+    bitmap_trim(bitmap, &left, &right, &top, &bottom);
+    Sprite *sprite = sprite_create(bitmap, centre_x - left, centre_y - top);
+    if (!sprite) fatal_error("Out of memory!");
+    bitmap_flip(bitmap);
+    int32_t width = bitmap ? bitmap->width : 0;
+    // The mirror image keeps its hot spot on the same pixel.
+    Sprite *mirror = sprite_create(bitmap, left + width - centre_x - 1, centre_y - top);
+    if (!mirror) {
+        sprite_free(sprite);
+        fatal_error("Out of memory!");
+    }
+    sprite_table[sprite_count] = sprite;
+    flipped_sprite_table[sprite_count] = mirror;
+    return int32_t(sprite_count++);
+}
+
+int32_t load_sprite(const char *path, int32_t centre_x, int32_t centre_y) {
+    if (sprite_count >= MAX_SPRITES) fatal_error("Too many sprites (max. %u)", MAX_SPRITES);
+    Bitmap *bitmap = load_bitmap(path);
+    if (!bitmap) fatal_error("Unable to load file '%s' (may be out of memory)", path);
+    int32_t index = sprite_store_add(bitmap, centre_x, centre_y);
+    bitmap_free(bitmap);
+    return index;
+}
+
+void release_sprites() {
+    for (uint32_t i = 0; i < sprite_count; ++i) {
+        sprite_free(sprite_table[i]);
+        sprite_free(flipped_sprite_table[i]);
+        sprite_table[i] = nullptr;
+        flipped_sprite_table[i] = nullptr;
+    }
+    sprite_count = 0;
+}

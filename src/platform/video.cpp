@@ -1,0 +1,148 @@
+#include "platform/video.h"
+
+#include <SDL/SDL.h>
+#include <algorithm>
+#include <cstring>
+
+#include "gfx/screen.h"
+#include "platform/device.h"
+
+static SDL_Surface *display = nullptr;
+static Palette display_colours_rgb{};
+static SDL_Color display_colours[256]; // the unused fourth byte stays 0
+static uint32_t uploads = 0;
+static uint32_t presented = 0;
+
+static bool pacing = true;
+static bool paced_since_present = false;
+static FramePacer pacer{};
+
+// The handheld's vertical-blank flag: bit 4 of this register is set while the
+// display is drawing.
+static constexpr uint32_t VBLANK_REGISTER = 0x1182;
+static constexpr uint16_t VBLANK_BUSY = 0x10;
+
+bool sdl_start() {
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
+    SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+void sdl_stop() {
+    SDL_Quit();
+    display = nullptr;
+    pacer = FramePacer{};
+}
+
+static void install_palette() {
+    // The result is not checked: some SDL builds report 0 even when the
+    // colours went in, and nothing could be done about a real failure anyway.
+    if (display) SDL_SetPalette(display, SDL_LOGPAL | SDL_PHYSPAL, display_colours, 0, 256);
+}
+
+bool set_video_mode(int32_t width, int32_t height) {
+    if (width == 0 || height == 0) return false;
+    if (width < 0 || height < 0) return false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    // Requests only: a software surface is as good, as long as it has 8 bits.
+    SDL_Surface *surface =
+        SDL_SetVideoMode(width, height, 8, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_HWPALETTE);
+    if (!surface || !surface->format || surface->format->BytesPerPixel != 1) {
+        display = nullptr;
+        return false;
+    }
+    display = surface;
+    SDL_WM_SetCaption("Scrapwick", "Scrapwick");
+    install_palette();
+    return true;
+}
+
+int32_t display_width() { return display ? display->w : 0; }
+int32_t display_height() { return display ? display->h : 0; }
+
+static void pace_frame() {
+    paced_since_present = true;
+    if (!pacing || !display) return;
+    uint32_t delay = frame_pacer_delay(&pacer, SDL_GetTicks());
+    if (delay) SDL_Delay(delay);
+}
+
+bool present_screen(const Screen *screen) {
+    if (!display || !screen || !screen->pixels) return false;
+    int32_t w = std::min<int32_t>(screen->width, display->w);
+    int32_t h = std::min<int32_t>(screen->height, display->h);
+    if (w <= 0 || h <= 0) return false;
+#ifndef SCRAPWICK_HANDHELD
+    // The desktop has no vertical-blank wait: a frame presented without one
+    // is paced here, so no screen loop spins a processor core.
+    if (!paced_since_present) pace_frame();
+#endif
+    paced_since_present = false;
+    bool locked = SDL_MUSTLOCK(display);
+    if (locked && SDL_LockSurface(display) < 0) return false;
+    const uint8_t *in = screen->pixels;
+    uint8_t *out = static_cast<uint8_t *>(display->pixels);
+    for (int32_t row = 0; row < h; ++row) {
+        std::memcpy(out, in, size_t(w));
+        in += screen->width;
+        out += display->pitch;
+    }
+    if (locked) SDL_UnlockSurface(display);
+    SDL_Flip(display);
+    ++presented;
+    return true;
+}
+
+void clear_display() {
+    if (!display) return;
+    bool locked = SDL_MUSTLOCK(display);
+    if (locked && SDL_LockSurface(display) < 0) return;
+    uint8_t *out = static_cast<uint8_t *>(display->pixels);
+    for (int row = 0; row < display->h; ++row) std::memset(out + size_t(row) * display->pitch, 0, size_t(display->w));
+    if (locked) SDL_UnlockSurface(display);
+}
+
+void set_palette(const Palette *palette) {
+    if (!palette) return;
+    display_colours_rgb = *palette;
+    for (int i = 0; i < 256; ++i) {
+        display_colours[i].r = palette->rgb[i * 3];
+        display_colours[i].g = palette->rgb[i * 3 + 1];
+        display_colours[i].b = palette->rgb[i * 3 + 2];
+    }
+    ++uploads;
+    install_palette();
+}
+
+const Palette *display_palette() { return &display_colours_rgb; }
+uint32_t palette_uploads() { return uploads; }
+uint32_t frames_presented() { return presented; }
+
+void set_frame_pacing(bool on) {
+    pacing = on;
+    pacer = FramePacer{};
+}
+
+uint32_t frame_pacer_delay(FramePacer *pacer_state, uint32_t now_ms) {
+    static constexpr uint64_t FRAME_THIRDS = 50; // 1/60 s in thirds of a millisecond
+    uint64_t now = uint64_t{now_ms} * 3;
+    uint64_t &deadline = pacer_state->deadline_thirds;
+    // Not started, more than a frame behind, or the clock went back (it wraps
+    // after 49 days): release this frame now and restart the grid from here.
+    if (deadline == 0 || now > deadline + FRAME_THIRDS || deadline > now + FRAME_THIRDS) deadline = now;
+    uint32_t delay = deadline > now ? uint32_t((deadline - now + 2) / 3) : 0;
+    deadline += FRAME_THIRDS;
+    return delay;
+}
+
+void wait_vblank() {
+#ifdef SCRAPWICK_HANDHELD
+    if (!device_registers_mapped()) return;
+    while (device_register(VBLANK_REGISTER) & VBLANK_BUSY) {
+    }
+#else
+    (void)VBLANK_REGISTER;
+    (void)VBLANK_BUSY;
+    pace_frame();
+#endif
+}

@@ -1,0 +1,52 @@
+// Video output: SDL start and stop, the 8-bit display surface, presenting a
+// Screen, the display palette and the wait for the vertical blank (or, on the
+// desktop, frame pacing). Used by start-up, the frame update, gfx and the fade.
+#pragma once
+#include <cstdint>
+
+struct Screen;
+struct Palette;
+
+// SDL with audio, video and joystick, mouse cursor hidden; false on failure.
+bool sdl_start();
+// Shuts SDL down; the display surface goes with it.
+void sdl_stop();
+
+// Asks for an 8-bit, hardware, double-buffered mode with a hardware palette
+// (requests only: whatever 8-bit surface comes back is used). False and no
+// change when either size is 0 or no 8-bit surface was obtained.
+bool set_video_mode(int32_t width, int32_t height);
+// Width and height of the display surface, 0 without one.
+int32_t display_width();
+int32_t display_height();
+
+// Copies the overlapping area into the display surface and flips. False
+// without doing anything when there is no surface or the area is empty.
+bool present_screen(const Screen *screen);
+// Fills the display surface's pixels with colour 0, no flip.
+void clear_display();
+
+// Installs all 256 colours as logical and physical palette. Kept also without
+// a surface, and installed on the next one that a mode change brings.
+void set_palette(const Palette *palette);
+// The 768 bytes last handed to set_palette (all zero before the first).
+const Palette *display_palette();
+uint32_t palette_uploads(); // set_palette calls so far
+
+// On the handheld, waits for the display's vertical blank. On the desktop it
+// paces presentation to at most about 60 frames a second instead.
+void wait_vblank();
+// Desktop pacing on or off (on by default); time-demo runs switch it off.
+void set_frame_pacing(bool on);
+
+// The desktop pacer: frames are released on a grid of 1/60 s (kept in thirds
+// of a millisecond); a pacer that fell more than a frame behind restarts at
+// the present moment instead of rushing to catch up.
+struct FramePacer {
+    uint64_t deadline_thirds; // 0: not started
+};
+// Milliseconds to sleep at `now_ms` before releasing the next frame (0 to 17);
+// advances the pacer by one frame.
+uint32_t frame_pacer_delay(FramePacer *pacer, uint32_t now_ms);
+
+uint32_t frames_presented(); // successful present_screen calls so far
