@@ -1,6 +1,7 @@
 #include "shell/frame.h"
 
 #include "platform/controls.h"
+#include "platform/input.h"
 #include "shell/clock.h"
 #include "shell/fatal.h"
 #include "shell/game_state.h"
@@ -75,6 +76,10 @@ void frame_update(bool in_level, bool wait_vblank) {
     (void)wait_vblank;
     bool slow = in_level && level_complete;
     update_debug_message();
+    poll_input(control_states, 2);
+    const uint32_t held[2] = {control_states[0].held, control_states[1].held};
+    const uint32_t pressed[2] = {control_states[0].pressed, control_states[1].pressed};
+    update_control_masks(held, pressed);
     apply_volume_controls();
     run_due_ticks(in_level, slow ? SLOW_TICK_RATE : TICK_RATE);
 }

@@ -12,6 +12,7 @@
 #include "shell/globals.h"
 #include "shell/settings.h"
 #include "platform/controls.h"
+#include "platform/input.h"
 
 static constexpr const char *DEVICE_MENU_DIR = "/usr/gp2x";
 static constexpr const char *DEVICE_MENU = "/usr/gp2x/gp2xmenu";
@@ -45,6 +46,8 @@ void startup() {
     step("Loading models...");
     step("Loading level order...");
     step("Input init...");
+    input_init();
+    bind_controls_from_settings();
     step("Video mode...");
     for (int i = 0; i < 256; ++i) neon_table[i] = static_cast<uint8_t>(i);
 }
@@ -61,6 +64,7 @@ void shutdown_program(int status, const char *message) {
     step("Release game data...");
     step("Release timer...");
     step("Release input hardware...");
+    input_release();
     step("Release sound system...");
     std::printf("Done.\n\n\n");
     std::fputs(message, stdout);

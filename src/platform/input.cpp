@@ -1,0 +1,313 @@
+#include "platform/input.h"
+
+#include <SDL.h>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+#include "shell/settings.h"
+
+ControlState control_states[2];
+
+namespace {
+
+constexpr int MAX_JOYSTICKS = 2;
+constexpr int KEYBOARD_CODES = KEY_JOY_FIRST; // key symbols 0..322
+static_assert(SDLK_LAST <= KEYBOARD_CODES, "key symbols must stay below the joystick codes");
+
+// The handheld's buttons 0..17; 18 (the stick click) and above map to nothing.
+constexpr uint32_t HANDHELD_TABLE[] = {
+    CONTROL_UP,                   // up
+    CONTROL_UP | CONTROL_LEFT,    // up-left
+    CONTROL_LEFT,                 // left
+    CONTROL_DOWN | CONTROL_LEFT,  // down-left
+    CONTROL_DOWN,                 // down
+    CONTROL_DOWN | CONTROL_RIGHT, // down-right
+    CONTROL_RIGHT,                // right
+    CONTROL_UP | CONTROL_RIGHT,   // up-right
+    CONTROL_START,                // start
+    CONTROL_ESC,                  // select
+    0,                            // L
+    0,                            // R
+    CONTROL_ATTACK,               // A
+    CONTROL_SPECIAL,              // B
+    CONTROL_JUMP,                 // X
+    CONTROL_JUMP,                 // Y
+    CONTROL_VOLUME_UP,            // volume up
+    CONTROL_VOLUME_DOWN,          // volume down
+};
+constexpr int HANDHELD_TABLE_SIZE = sizeof HANDHELD_TABLE / sizeof HANDHELD_TABLE[0];
+
+const char *const JOY_NAMES[KEY_CODE_LIMIT - KEY_JOY_FIRST] = {
+    "JOY Fire 1", "JOY Fire 2", "JOY Fire 3", "JOY Fire 4", "JOY_UP",
+    "JOY_DOWN",   "JOY_LEFT",   "JOY_RIGHT",  "JOY Fire 5", "JOY Fire 6",
+};
+const char *const UNKNOWN_KEY = "unknown key";
+
+// A joystick's inputs as bits over the joystick codes (bit = code - 323).
+// Axes and the hat are kept apart, so centring one does not release a
+// direction the other still holds.
+struct JoystickInputs {
+    uint16_t axes;
+    uint16_t hat;
+    uint16_t buttons;
+};
+
+constexpr uint16_t joy_bit(int32_t code) {
+    return static_cast<uint16_t>(1u << (code - KEY_JOY_FIRST));
+}
+
+// Buttons 0..5 of any joystick; further buttons name no code.
+constexpr int32_t JOY_BUTTON_CODES[] = {JOY_FIRE_1, JOY_FIRE_2, JOY_FIRE_3,
+                                        JOY_FIRE_4, JOY_FIRE_5, JOY_FIRE_6};
+constexpr int JOY_BUTTON_COUNT = sizeof JOY_BUTTON_CODES / sizeof JOY_BUTTON_CODES[0];
+
+SDL_Joystick *joysticks[MAX_JOYSTICKS];
+bool joystick_ready = false;
+InputSource source = INPUT_KEY_CODES;
+
+uint32_t handheld_buttons = 0; // bit n: handheld button n down
+bool key_down[KEYBOARD_CODES]; // keyboard key symbols down
+JoystickInputs joystick_inputs[MAX_JOYSTICKS];
+int32_t last_key = 0;
+
+void default_quit() {
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+QuitHandler quit_handler = default_quit;
+
+void forget_devices() {
+    handheld_buttons = 0;
+    for (bool &down : key_down)
+        down = false;
+    for (JoystickInputs &inputs : joystick_inputs)
+        inputs = JoystickInputs{};
+    last_key = 0;
+}
+
+uint16_t joystick_codes_down(const JoystickInputs &inputs) {
+    return static_cast<uint16_t>(inputs.axes | inputs.hat | inputs.buttons);
+}
+
+// Applies one change to a joystick and notes a newly pressed input for the
+// controls setup.
+void change_joystick(uint8_t which, uint16_t JoystickInputs::*part, uint16_t clear, uint16_t set) {
+    if (which >= MAX_JOYSTICKS) return; // only joysticks 0 and 1 are ever opened
+    JoystickInputs &inputs = joystick_inputs[which];
+    uint16_t before = joystick_codes_down(inputs);
+    inputs.*part = static_cast<uint16_t>((inputs.*part & ~clear) | set);
+    uint16_t fresh = static_cast<uint16_t>(joystick_codes_down(inputs) & ~before);
+    if (fresh) last_key = KEY_JOY_FIRST + std::countr_zero(fresh);
+}
+
+void joystick_axis(const SDL_JoyAxisEvent &event) {
+    int32_t negative, positive;
+    if (event.axis == 0) {
+        negative = JOY_LEFT;
+        positive = JOY_RIGHT;
+    } else if (event.axis == 1) {
+        negative = JOY_UP;
+        positive = JOY_DOWN;
+    } else {
+        return; // further axes (second sticks, triggers that rest at one end) drive nothing
+    }
+    uint16_t set = 0;
+    if (event.value < -JOYSTICK_DEAD_ZONE) set = joy_bit(negative);
+    if (event.value > JOYSTICK_DEAD_ZONE) set = joy_bit(positive);
+    change_joystick(event.which, &JoystickInputs::axes,
+                    static_cast<uint16_t>(joy_bit(negative) | joy_bit(positive)), set);
+}
+
+void joystick_hat(const SDL_JoyHatEvent &event) {
+    if (event.hat != 0) return;
+    uint16_t set = 0;
+    if (event.value & SDL_HAT_UP) set |= joy_bit(JOY_UP);
+    if (event.value & SDL_HAT_DOWN) set |= joy_bit(JOY_DOWN);
+    if (event.value & SDL_HAT_LEFT) set |= joy_bit(JOY_LEFT);
+    if (event.value & SDL_HAT_RIGHT) set |= joy_bit(JOY_RIGHT);
+    change_joystick(event.which, &JoystickInputs::hat, 0xFFFF, set);
+}
+
+void joystick_button(const SDL_JoyButtonEvent &event, bool down) {
+    if (source == INPUT_HANDHELD_BUTTONS) {
+        // The handheld's numbering; buttons 32 and above have no bit. The
+        // joystick an event comes from does not matter.
+        if (event.button < 32) {
+            uint32_t bit = 1u << event.button;
+            handheld_buttons = down ? (handheld_buttons | bit) : (handheld_buttons & ~bit);
+        }
+        return;
+    }
+    if (event.button >= JOY_BUTTON_COUNT) return;
+    uint16_t bit = joy_bit(JOY_BUTTON_CODES[event.button]);
+    change_joystick(event.which, &JoystickInputs::buttons, bit, down ? bit : 0);
+}
+
+void keyboard_key(const SDL_KeyboardEvent &event, bool down) {
+    if (source == INPUT_HANDHELD_BUTTONS) return;
+    int32_t sym = static_cast<int32_t>(event.keysym.sym);
+    // Code 0 is what every unbound control holds: it must never read as down.
+    if (sym <= 0 || sym >= KEYBOARD_CODES) return;
+    if (down && !key_down[sym]) last_key = sym;
+    key_down[sym] = down;
+}
+
+bool code_down(int32_t code, uint16_t joystick_down) {
+    if (code <= 0 || code >= KEY_CODE_LIMIT) return false;
+    if (code < KEYBOARD_CODES) return key_down[code];
+    return (joystick_down & joy_bit(code)) != 0;
+}
+
+uint32_t key_code_controls(const ControlState &state, uint16_t joystick_down) {
+    uint32_t mask = 0;
+    for (int i = 0; i < CONTROL_KEY_COUNT; ++i) {
+        if (code_down(state.keys[i], joystick_down)) mask |= 1u << i;
+    }
+    return mask;
+}
+
+void set_masks(ControlState &state, uint32_t mask) {
+    state.pressed = mask & ~state.held;
+    state.held = mask;
+}
+
+} // namespace
+
+void input_init() {
+    input_release();
+    for (int i = 0; i < MAX_JOYSTICKS; ++i) {
+        if (SDL_WasInit(SDL_INIT_JOYSTICK) && i < SDL_NumJoysticks())
+            joysticks[i] = SDL_JoystickOpen(i);
+    }
+    bool handheld = false;
+#if defined(SCRAPWICK_HANDHELD) && SCRAPWICK_HANDHELD
+    handheld = true;
+#endif
+    for (int i = 0; i < MAX_JOYSTICKS; ++i) {
+        if (!joysticks[i]) continue;
+        joystick_ready = true;
+        if (is_handheld_joystick_name(SDL_JoystickName(i))) handheld = true;
+    }
+    if (joystick_ready) SDL_JoystickEventState(SDL_ENABLE);
+    source = handheld ? INPUT_HANDHELD_BUTTONS : INPUT_KEY_CODES;
+}
+
+void input_release() {
+    for (SDL_Joystick *&joystick : joysticks) {
+        if (joystick && SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_JoystickClose(joystick);
+        joystick = nullptr;
+    }
+    joystick_ready = false;
+    forget_devices();
+}
+
+bool gamepad_ready() {
+    return joystick_ready;
+}
+
+InputSource input_source() {
+    return source;
+}
+
+void set_input_source(InputSource new_source) {
+    source = new_source;
+    forget_devices();
+}
+
+bool is_handheld_joystick_name(const char *name) {
+    return name && strncasecmp(name, "GP2X", 4) == 0;
+}
+
+uint32_t handheld_button_controls(uint32_t buttons) {
+    uint32_t controls = 0;
+    for (int n = 0; n < HANDHELD_TABLE_SIZE; ++n) {
+        if (buttons & (1u << n)) controls |= HANDHELD_TABLE[n];
+    }
+    return controls;
+}
+
+void bind_control(ControlState *state, uint32_t bit, int32_t code) {
+    int index = (bit & 0x7FFFFFFFu) ? std::countr_zero(bit) : CONTROL_KEY_COUNT - 1;
+    state->keys[index] = code;
+    state->held = 0;
+    state->pressed = 0;
+}
+
+void bind_controls_from_settings() {
+    static const uint32_t ORDER[9] = {CONTROL_UP,    CONTROL_DOWN,    CONTROL_LEFT,
+                                      CONTROL_RIGHT, CONTROL_SPECIAL, CONTROL_ATTACK,
+                                      CONTROL_JUMP,  CONTROL_START,   CONTROL_SCREENSHOT};
+    const int32_t *player_keys[2] = {settings.keys_p1, settings.keys_p2};
+    for (int p = 0; p < 2; ++p) {
+        ControlState *state = &control_states[p];
+        bind_control(state, CONTROL_ESC, KEY_ESCAPE);
+        for (int k = 0; k < 9; ++k)
+            bind_control(state, ORDER[k], player_keys[p][k]);
+    }
+}
+
+void poll_input(ControlState *states, int count) {
+    last_key = 0;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_KEYDOWN: keyboard_key(event.key, true); break;
+        case SDL_KEYUP: keyboard_key(event.key, false); break;
+        case SDL_JOYBUTTONDOWN: joystick_button(event.jbutton, true); break;
+        case SDL_JOYBUTTONUP: joystick_button(event.jbutton, false); break;
+        case SDL_JOYAXISMOTION:
+            if (source == INPUT_KEY_CODES) joystick_axis(event.jaxis);
+            break;
+        case SDL_JOYHATMOTION:
+            if (source == INPUT_KEY_CODES) joystick_hat(event.jhat);
+            break;
+        case SDL_QUIT:
+            quit_handler();
+            default_quit(); // a handler that returns must not leave the game running
+            break;
+        default: break;
+        }
+    }
+    if (!states || count <= 0) return;
+
+    if (source == INPUT_HANDHELD_BUTTONS) {
+        set_masks(states[0], handheld_button_controls(handheld_buttons));
+        for (int i = 1; i < count; ++i)
+            set_masks(states[i], 0);
+        return;
+    }
+    uint16_t joystick_down = 0;
+    for (const JoystickInputs &inputs : joystick_inputs)
+        joystick_down |= joystick_codes_down(inputs);
+    for (int i = 0; i < count; ++i) {
+        uint32_t mask = key_code_controls(states[i], joystick_down);
+        // The device volume sits on the keypad for the first player.
+        if (i == 0) {
+            if (key_down[KEY_KEYPAD_PLUS]) mask |= CONTROL_VOLUME_UP;
+            if (key_down[KEY_KEYPAD_MINUS]) mask |= CONTROL_VOLUME_DOWN;
+        }
+        set_masks(states[i], mask);
+    }
+}
+
+int32_t take_last_key() {
+    int32_t key = last_key;
+    last_key = 0;
+    return key;
+}
+
+const char *control_key_name(int32_t code) {
+    if (code >= KEY_JOY_FIRST && code < KEY_CODE_LIMIT) return JOY_NAMES[code - KEY_JOY_FIRST];
+    // SDL's own name table covers only the key symbols; older SDL versions
+    // read past it for anything else.
+    if (code < 0 || code >= KEYBOARD_CODES) return UNKNOWN_KEY;
+    const char *name = SDL_GetKeyName(static_cast<SDLKey>(code));
+    return name ? name : UNKNOWN_KEY;
+}
+
+void set_quit_handler(QuitHandler handler) {
+    quit_handler = handler ? handler : default_quit;
+}
