@@ -1,0 +1,80 @@
+#include "world/animation.h"
+
+#include "content/model.h"
+#include "shell/clock.h"
+#include "shell/fatal.h"
+#include "world/entity.h"
+#include "world/world_common.h"
+
+int32_t animation_frame_count(const Animation *animation) {
+    if (!animation || animation->numframes < 0) return 0;
+    return animation->numframes > MAX_FRAMES ? MAX_FRAMES : animation->numframes;
+}
+
+static void move_by_frame(Entity *entity, int32_t move) {
+    if (entity->direction) {
+        entity->x += static_cast<float>(move);
+    } else {
+        entity->x -= static_cast<float>(move);
+    }
+}
+
+static Animation *checked_animation(Entity *entity, int32_t id) {
+    if (!entity) fatal_error("FATAL: tried to set animation with invalid address (no such object)");
+    if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(MAX_ANIMS)) {
+        fatal_error("FATAL: tried to set animation with invalid index (%i)", id);
+    }
+    Animation *animation = entity->model ? entity->model->animations[id] : nullptr;
+    if (!animation) {
+        fatal_error("FATAL: tried to set animation with invalid address (%s, %i)", entity->name, id);
+    }
+    return animation;
+}
+
+static void start_animation(Entity *entity, Animation *animation) {
+    entity->animation = animation;
+    entity->frame = 0;
+    if (animation_frame_count(animation) == 0) {
+        // Nothing to show: the animation has ended as soon as it starts. The
+        // frame advance of the next tick applies remove_at_end.
+        entity->sprite = -1;
+        entity->frame_time = tick_count + 1;
+        entity->frame_step = 0;
+        return;
+    }
+    entity->sprite = animation->sprites[0];
+    entity->frame_time = tick_count + static_cast<uint32_t>(animation->delays[0]);
+    move_by_frame(entity, animation->moves[0]);
+    if (animation->soundid > 0 && animation->soundframe == 0) play_effect(animation->soundid);
+    entity->frame_step = 1;
+}
+
+void set_animation(Entity *entity, int32_t id) {
+    Animation *animation = checked_animation(entity, id);
+    if (entity->animation == animation) return;
+    entity->event_frame = -1;
+    start_animation(entity, animation);
+}
+
+void restart_animation(Entity *entity, int32_t id) {
+    start_animation(entity, checked_animation(entity, id));
+}
+
+void advance_animation(Entity *entity) {
+    Animation *animation = entity->animation;
+    int32_t count = animation_frame_count(animation);
+    int32_t next = entity->frame + entity->frame_step;
+    if (count == 0 || next < 0 || next >= count) {
+        next = next < 0 ? count - 1 : 0;
+        if (count == 0 || !animation->loop) {
+            entity->frame_step = 0;
+            if (entity->remove_at_end) remove_entity(entity);
+            return;
+        }
+    }
+    entity->frame_time = tick_count + static_cast<uint32_t>(animation->delays[next]);
+    entity->sprite = animation->sprites[next];
+    entity->frame = next;
+    move_by_frame(entity, animation->moves[next]);
+    if (animation->soundid > 0 && next == animation->soundframe) play_effect(animation->soundid);
+}
