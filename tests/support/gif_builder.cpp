@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <stdexcept>
 
 static uint32_t step_seed(uint32_t &state) {
@@ -105,6 +104,11 @@ std::string make_gif(const GifFixture &file) {
                 fail("graphic control extension");
         }
         ColorMapObject *local = make_map(block.local_colours);
+        if (!local && gif->Image.ColorMap) {
+            // giflib drops the previous block's local table without freeing it.
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         put = EGifPutImageDesc(gif, block.left, block.top, block.width, block.height,
                                block.interlaced, local);
         GifFreeMapObject(local);
@@ -307,7 +311,10 @@ std::string lzw_encode(const std::vector<uint8_t> &pixels, int min_code_size, bo
                        int clear_every) {
     const int clear = 1 << min_code_size, end = clear + 1;
     BitWriter writer;
-    std::map<std::pair<int, int>, int> table;
+    // Dictionary of (string code, next byte) -> code; a generation number
+    // per slot makes a reset free.
+    std::vector<int> table_code(4096 * 256), table_generation(4096 * 256, 0);
+    int generation = 1;
     int next = clear + 2, size = min_code_size + 1, emitted = 0;
 
     // A decoder adds each entry one code late, so the size grows after the
@@ -318,7 +325,7 @@ std::string lzw_encode(const std::vector<uint8_t> &pixels, int min_code_size, bo
         ++emitted;
     };
     auto reset = [&]() {
-        table.clear();
+        ++generation;
         next = clear + 2;
         size = min_code_size + 1;
     };
@@ -328,14 +335,15 @@ std::string lzw_encode(const std::vector<uint8_t> &pixels, int min_code_size, bo
         int w = pixels[0];
         for (size_t i = 1; i < pixels.size(); ++i) {
             int c = pixels[i];
-            auto found = table.find({w, c});
-            if (found != table.end()) {
-                w = found->second;
+            size_t slot = static_cast<size_t>(w) * 256 + static_cast<size_t>(c);
+            if (table_generation[slot] == generation) {
+                w = table_code[slot];
                 continue;
             }
             emit(w);
             if (next < 4096) {
-                table[{w, c}] = next++;
+                table_generation[slot] = generation;
+                table_code[slot] = next++;
             } else if (clear_when_full) {
                 emit(clear);
                 reset();

@@ -1,0 +1,80 @@
+#include "gfx/image.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "gfx/screen.h"
+#include "resource/pak.h"
+#include "shell/globals.h"
+
+OpenImage open_image = {-1, {0, 0, 0}};
+
+void image_close() {
+    if (open_image.handle >= 0) pak_close(open_image.handle);
+    open_image.handle = -1;
+}
+
+// Opens `name` and keeps it when it starts with a GIF header.
+static bool try_open(const char *name) {
+    int handle = pak_open(name, pack_path);
+    if (handle < 0) return false;
+    uint8_t bytes[GIF_HEADER_SIZE];
+    GifHeader header;
+    if (gif_read_bytes(handle, bytes, GIF_HEADER_SIZE) != GIF_HEADER_SIZE ||
+        !gif_parse_header(bytes, &header)) {
+        pak_close(handle);
+        return false;
+    }
+    open_image.handle = handle;
+    open_image.header = header;
+    return true;
+}
+
+bool image_open(const char *path) {
+    image_close();
+    if (!path || std::strlen(path) >= static_cast<size_t>(IMAGE_PATH_LIMIT)) return false;
+    if (try_open(path)) return true;
+    // A file of the exact name that is no GIF gives way to the ".gif" one.
+    char name[IMAGE_PATH_LIMIT + 8];
+    std::snprintf(name, sizeof name, "%s.gif", path);
+    return try_open(name);
+}
+
+Bitmap *load_bitmap(const char *path) {
+    if (!image_open(path)) return nullptr;
+    int32_t width = open_image.header.width;
+    int32_t height = open_image.header.height;
+    if (width > BITMAP_SIDE_LIMIT) width = BITMAP_SIDE_LIMIT;
+    if (height > BITMAP_SIDE_LIMIT) height = BITMAP_SIDE_LIMIT;
+    Bitmap *bitmap = bitmap_alloc(width, height);
+    if (!bitmap) {
+        image_close();
+        return nullptr;
+    }
+    std::memset(bitmap->pixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height));
+    bool ok = gif_decode(bitmap->pixels, nullptr, width, height);
+    image_close();
+    if (!ok) {
+        bitmap_free(bitmap);
+        return nullptr;
+    }
+    return bitmap;
+}
+
+Screen *load_screen(const char *path, Palette *palette) {
+    if (!image_open(path)) return nullptr;
+    // screen_alloc refuses sizes it cannot address before allocating anything.
+    Screen *screen = screen_alloc(open_image.header.width, open_image.header.height);
+    if (!screen) {
+        image_close();
+        return nullptr;
+    }
+    screen_clear(screen);
+    bool ok = gif_decode(screen->pixels, palette, screen->width, screen->height);
+    image_close();
+    if (!ok) {
+        screen_free(screen);
+        return nullptr;
+    }
+    return screen;
+}
