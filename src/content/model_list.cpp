@@ -34,21 +34,24 @@ bool selectable(const Model *model) {
 
 } // namespace
 
+void model_list_line(const char *text, int32_t position) {
+    const char *word = script_arg(text, position, 0);
+    if (!word[0]) return;
+    bool load = script_word_is(word, "load");
+    if (!load && !script_word_is(word, "know"))
+        fatal_error("Command '%s' not understood in file '%s'!", word, MODEL_LIST_FILE);
+    // Loading reads other scripts through the argument buffer: keep copies.
+    char name[LIST_FIELD + 1], path[LIST_FIELD + 1];
+    script_copy_text(name, sizeof name, script_arg(text, position, 1));
+    script_copy_text(path, sizeof path, script_arg(text, position, 2));
+    cache_model(name, path);
+    if (load) load_model(name);
+}
+
 void load_model_list() {
     ScriptGuard script(script_read_file(MODEL_LIST_FILE, SCRIPT_MESSAGES_MODEL_LIST));
-    const char *text = script.text();
-    for (int32_t pos = 0; pos < script.size(); pos = script_next_line(text, script.size(), pos)) {
-        const char *word = script_arg(text, pos, 0);
-        if (!word[0]) continue;
-        bool load = script_word_is(word, "load");
-        if (!load && !script_word_is(word, "know"))
-            fatal_error("Command '%s' not understood in file '%s'!", word, MODEL_LIST_FILE);
-        char name[LIST_FIELD + 1], path[LIST_FIELD + 1];
-        script_copy_text(name, sizeof name, script_arg(text, pos, 1));
-        script_copy_text(path, sizeof path, script_arg(text, pos, 2));
-        cache_model(name, path);
-        if (load) load_model(name);
-    }
+    for (int32_t pos = 0; pos < script.size(); pos = script_next_line(script.text(), script.size(), pos))
+        model_list_line(script.text(), pos);
 }
 
 void cache_model(const char *name, const char *path) {

@@ -34,6 +34,9 @@ extern int32_t secret_allowed;
 // Reads data/models.txt: "load NAME PATH" caches and reads the model now,
 // "know NAME PATH" only caches it.
 void load_model_list();
+// Executes the line of data/models.txt that starts at `position`; the lint
+// tool goes through the list line by line with it.
+void model_list_line(const char *text, int32_t position);
 // Adds a known-model entry (prints "Cacheing '%s'"). Fatal when 100 wait.
 void cache_model(const char *name, const char *path);
 // Path of the first known entry of that name (case ignored), or null.
