@@ -8,7 +8,6 @@
 #include "content/model_list.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
-#include "resource/script.h"
 #include "shell/globals.h"
 #include "support/gif_builder.h"
 
@@ -89,7 +88,6 @@ void reset_content() {
     release_level_order();
     release_models();
     release_sprites();
-    script_abandon_open();
     secret_allowed = 0;
     if (!main_screen) main_screen = screen_alloc(SCREEN_WIDTH, SCREEN_HEIGHT);
 }

@@ -39,8 +39,8 @@ struct ContentFiles {
 };
 
 // Empties everything the content loaders fill (models, animations, known
-// entries, the level and its panels, the level order, the sprite store and
-// the script tracking), and gives the loaders that draw a main screen.
+// entries, the level and its panels, the level order and the sprite store),
+// and gives the loaders that draw a main screen.
 void reset_content();
 
 // The message of the fatal error that running `load` ends with, or
