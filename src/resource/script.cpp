@@ -44,7 +44,8 @@ int open_count = 0;
 
 void track(const char *text, const char *path) {
     if (open_count == TRACKED_SCRIPTS) {
-        // Deeper than the table: forget the outermost, it is the likeliest stale.
+        // Deeper than the table: forget the outermost, it is the likeliest
+        // stale (its text is left to its owner).
         std::memmove(open_scripts, open_scripts + 1, sizeof(OpenScript) * (TRACKED_SCRIPTS - 1));
         --open_count;
     }
@@ -212,6 +213,9 @@ const char *script_current_path() { return open_count ? open_scripts[open_count 
 
 int32_t script_current_line() { return open_count ? open_scripts[open_count - 1].line : 0; }
 
-void script_forget_open() { open_count = 0; }
+void script_abandon_open() {
+    for (int i = 0; i < open_count; ++i) std::free(const_cast<char *>(open_scripts[i].text));
+    open_count = 0;
+}
 
 void set_script_allocator(ScriptAllocator replacement) { allocator = replacement; }

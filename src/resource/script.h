@@ -59,13 +59,13 @@ void script_copy_text(char *field, size_t width, const char *text);
 
 // The innermost script that is being read (read and not yet released): its
 // path and the 1-based number of the line last asked about; "" and 0 when
-// none. A loader that ends in fatal_error leaves it pointing at the failing
-// line.
+// none. Read it in the exit handler to know where a fatal_error came from.
 const char *script_current_path();
 int32_t script_current_line();
-// Drops every tracked script, for a caller that caught a fatal error and
-// goes on (the texts themselves belong to the loaders).
-void script_forget_open();
+// Frees the text of every script still open and forgets them all: for a
+// caller that caught a fatal error thrown out of loaders, whose texts then
+// have no owner left. Texts must only ever be released with script_release.
+void script_abandon_open();
 
 // Memory for script texts; replaceable so the out-of-memory path can be
 // exercised; it must return memory that free() releases. nullptr restores
