@@ -7,6 +7,7 @@
 #include "shell/game_state.h"
 #include "shell/globals.h"
 #include "shell/settings.h"
+#include "world/entity.h"
 #include "world/player_slot.h"
 
 uint32_t any_held = 0;
@@ -49,8 +50,20 @@ void apply_volume_controls() {
     }
 }
 
+// The time-over damage: each player's own hook, with the player as attacker.
+static void time_over_damage(Entity *player) {
+    if (!player || !player->take_damage) return;
+    current_entity = player;
+    player->take_damage(player, 1000, 1, 0);
+}
+
 void time_over_rule() {
-    if (!player_slots[0].entity) level_ended = true;
+    if (!player_slots[0].entity) {
+        level_ended = true;
+    } else {
+        time_over_damage(player_slots[0].entity);
+    }
+    time_over_damage(player_slots[1].entity);
     level_timer = LEVEL_TIME;
     time_over = true;
 }
@@ -61,6 +74,7 @@ void run_due_ticks(bool in_level, uint32_t rate) {
     // A slow frame runs at most 100 ticks: the game slows down instead of jumping.
     if (target - tick_count > MAX_TICKS_PER_FRAME) target = tick_count + MAX_TICKS_PER_FRAME;
     while (tick_count != target) {
+        world_tick();
         if (in_level) {
             if (level_timer > 0) {
                 level_timer -= 1;
@@ -74,6 +88,7 @@ void run_due_ticks(bool in_level, uint32_t rate) {
 
 void frame_update(bool in_level, bool wait_vblank) {
     (void)wait_vblank;
+    queue_entities();
     bool slow = in_level && level_complete;
     update_debug_message();
     poll_input(control_states, 2);

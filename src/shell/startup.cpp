@@ -13,6 +13,7 @@
 #include "shell/settings.h"
 #include "platform/controls.h"
 #include "platform/input.h"
+#include "world/entity.h"
 
 static constexpr const char *DEVICE_MENU_DIR = "/usr/gp2x";
 static constexpr const char *DEVICE_MENU = "/usr/gp2x/gp2xmenu";
@@ -42,6 +43,7 @@ void startup() {
     timer_start();
     step("Sound disabled.");
     step("Object engine init...");
+    entity_pool_init();
     step("Loading sprites...");
     step("Loading models...");
     step("Loading level order...");
@@ -62,6 +64,7 @@ void shutdown_program(int status, const char *message) {
     screen_free(output_screen);
     output_screen = nullptr;
     step("Release game data...");
+    entity_pool_release();
     step("Release timer...");
     step("Release input hardware...");
     input_release();
