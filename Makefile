@@ -22,5 +22,12 @@ run: build
 test: build-test
 	ctest --test-dir build-test --output-on-failure -j $(JOBS)
 
+# The sound tests under ThreadSanitizer (it cannot share a build with ASan):
+# the mixer's main-thread/audio-thread sharing must show no data race.
+tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRAPWICK_TSAN=ON >/dev/null
+	cmake --build build-tsan -j $(JOBS) --target test_sound
+	ctest --test-dir build-tsan -R '^sound$$' --output-on-failure
+
 clean:
 	rm -rf build build-test build-bench build-tsan
