@@ -1,7 +1,6 @@
 // Input devices and control mapping: the opened joysticks, the once-a-frame
-// drain of SDL's event queue into the players' ControlStates, the key bindings
-// and key names. Used by start-up and shutdown, the frame update and the
-// option screens.
+// drain of SDL's event queue into the players' ControlStates, key bindings and
+// key names. Used by start-up and shutdown, the frame update, option screens.
 #pragma once
 #include <cstdint>
 
