@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "content/level.h"
+#include "content/level_order.h"
+#include "content/model_list.h"
 #include "gfx/screen.h"
 #include "shell/clock.h"
 #include "shell/fatal.h"
@@ -46,7 +49,9 @@ void startup() {
     entity_pool_init();
     step("Loading sprites...");
     step("Loading models...");
+    load_model_list();
     step("Loading level order...");
+    load_level_order();
     step("Input init...");
     input_init();
     bind_controls_from_settings();
@@ -58,6 +63,8 @@ void shutdown_program(int status, const char *message) {
     settings_save();
 
     step("Release level data...");
+    release_level_order();
+    release_level();
     step("Release graphics data...");
     screen_free(main_screen);
     main_screen = nullptr;
@@ -65,6 +72,7 @@ void shutdown_program(int status, const char *message) {
     output_screen = nullptr;
     step("Release game data...");
     entity_pool_release();
+    release_models();
     step("Release timer...");
     step("Release input hardware...");
     input_release();
