@@ -7,6 +7,8 @@
 #include "shell/game_state.h"
 #include "shell/globals.h"
 #include "shell/settings.h"
+#include "sound/mixer.h"
+#include "sound/music.h"
 #include "world/entity.h"
 #include "world/player_slot.h"
 
@@ -44,9 +46,11 @@ void update_control_masks(const uint32_t held[2], const uint32_t pressed[2]) {
 void apply_volume_controls() {
     if (any_pressed & CONTROL_VOLUME_UP) {
         if (settings.device_volume <= 14) settings.device_volume += 1;
+        set_device_volume(settings.device_volume);
     }
     if (any_pressed & CONTROL_VOLUME_DOWN) {
         if (settings.device_volume > 0) settings.device_volume -= 1;
+        set_device_volume(settings.device_volume);
     }
 }
 
@@ -64,6 +68,7 @@ void time_over_rule() {
         time_over_damage(player_slots[0].entity);
     }
     time_over_damage(player_slots[1].entity);
+    play_sample(sound_timeover, 0, settings.effects_volume, settings.effects_volume, 100);
     level_timer = LEVEL_TIME;
     time_over = true;
 }
@@ -97,4 +102,5 @@ void frame_update(bool in_level, bool wait_vblank) {
     update_control_masks(held, pressed);
     apply_volume_controls();
     run_due_ticks(in_level, slow ? SLOW_TICK_RATE : TICK_RATE);
+    music_update();
 }

@@ -14,6 +14,8 @@
 #include "shell/game_state.h"
 #include "shell/globals.h"
 #include "shell/settings.h"
+#include "sound/mixer.h"
+#include "sound/sample_cache.h"
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "world/entity.h"
@@ -30,6 +32,42 @@ static void step(const char *line) {
     std::fflush(stdout);
 }
 
+// The effects every part of the game shares, in load order. A sound that
+// cannot be loaded keeps the id -1 and the game stays silent for it.
+static const struct {
+    int32_t *id;
+    const char *path;
+} STANDARD_SOUNDS[] = {
+    {&sound_beat, "data/sounds/beat1.wav"},
+    {&sound_fall, "data/sounds/fall.wav"},
+    {&sound_get, "data/sounds/get.wav"},
+    {&sound_money, "data/sounds/money.wav"},
+    {&sound_jump, "data/sounds/jump.wav"},
+    {&sound_indirect, "data/sounds/indirect.wav"},
+    {&sound_punch, "data/sounds/punch.wav"},
+    {&sound_1up, "data/sounds/1up.wav"},
+    {&sound_timeover, "data/sounds/timeover.wav"},
+    {&sound_beep, "data/sounds/beep.wav"},
+    {&sound_beep2, "data/sounds/beep2.wav"},
+    {&sound_bike, "data/sounds/bike.wav"},
+};
+
+static void start_sound() {
+    if (!settings.sound_enabled || !sound_init(6)) {
+        step("Sound disabled.");
+        return;
+    }
+    step("Soundcard initialized.");
+    if (!sound_start(settings.sample_bits, settings.sample_rate)) {
+        std::printf("Warning: can't play sound at %u Hz!\n",
+                    static_cast<unsigned>(settings.sample_rate));
+        std::fflush(stdout);
+    }
+    set_device_volume(settings.device_volume);
+    step("Loading sounds...");
+    for (const auto &sound : STANDARD_SOUNDS) *sound.id = sound_cache_load(sound.path);
+}
+
 void startup() {
     std::printf("Scrapwick V%X.%04X, compile date: Feb 20 2006\n\n", 1, 0x29);
     settings_load();
@@ -44,7 +82,7 @@ void startup() {
     step("Initializing SDL...");
     step("Timer init...");
     timer_start();
-    step("Sound disabled.");
+    start_sound();
     step("Object engine init...");
     entity_pool_init();
     step("Loading sprites...");
@@ -77,6 +115,7 @@ void shutdown_program(int status, const char *message) {
     step("Release input hardware...");
     input_release();
     step("Release sound system...");
+    sound_exit();
     std::printf("Done.\n\n\n");
     std::fputs(message, stdout);
     std::fflush(stdout);
