@@ -56,9 +56,13 @@ int64_t pread_full(int fd, void *buffer, int64_t count, int64_t offset) {
     return done;
 }
 
-bool valid_handle(int handle) { return handle >= 0 && handle < PAK_HANDLES; }
+bool valid_handle(int handle) {
+    return handle >= 0 && handle < PAK_HANDLES;
+}
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool same_name(const char *a, const char *b) {
     for (; *a && *b; ++a, ++b)
@@ -137,7 +141,8 @@ bool match_entry(const PakEntryInfo &entry, void *user) {
 int pak_open(const char *path, const char *pack) {
     if (!path || !pack) return -1;
     int slot = 0;
-    while (slot < PAK_HANDLES && handles[slot].descriptor >= 0) ++slot;
+    while (slot < PAK_HANDLES && handles[slot].descriptor >= 0)
+        ++slot;
     if (slot == PAK_HANDLES) return -1;
     PakHandle &h = handles[slot];
     h.position = 0;
@@ -161,7 +166,8 @@ int pak_open(const char *path, const char *pack) {
 
     char wanted[PAK_PATH_LIMIT + 1];
     int n = 0;
-    for (; n < PAK_PATH_LIMIT && path[n]; ++n) wanted[n] = path[n] == '/' ? '\\' : path[n];
+    for (; n < PAK_PATH_LIMIT && path[n]; ++n)
+        wanted[n] = path[n] == '/' ? '\\' : path[n];
     wanted[n] = 0;
 
     fd = open(pack, O_RDONLY | O_CLOEXEC);

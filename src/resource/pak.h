@@ -32,9 +32,9 @@ struct PakEntryInfo {
     uint32_t entry_offset; // where the entry starts in the pack
     uint32_t entry_length; // distance to the next entry as stored
     uint32_t data_offset;
-    uint32_t data_size;      // as stored
-    uint32_t readable_size;  // the part of the data that lies inside the file
-    bool name_terminated;    // false: no zero byte inside the entry block
+    uint32_t data_size;     // as stored
+    uint32_t readable_size; // the part of the data that lies inside the file
+    bool name_terminated;   // false: no zero byte inside the entry block
     char name[PAK_ENTRY_BLOCK - PAK_ENTRY_HEADER + 1]; // "\" separators, always terminated
 };
 

@@ -70,8 +70,10 @@ OpenScript *find_tracked(const char *text) {
 int32_t count_line_ends(const char *text, int32_t from, int32_t to) {
     int32_t ends = 0;
     for (int32_t i = from; i < to; ++i) {
-        if (text[i] == '\n') ++ends;
-        else if (text[i] == '\r' && text[i + 1] != '\n') ++ends;
+        if (text[i] == '\n')
+            ++ends;
+        else if (text[i] == '\r' && text[i + 1] != '\n')
+            ++ends;
     }
     return ends;
 }
@@ -88,9 +90,15 @@ void note_position(const char *text, int32_t position) {
     s->position = position;
 }
 
-bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r' || c == '#'; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+bool is_line_end(char c) {
+    return c == '\0' || c == '\n' || c == '\r' || c == '#';
+}
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 [[noreturn]] void fail_no_memory(const char *path, int32_t size, const ScriptMessages &m) {
     if (m.size_first) fatal_error(m.no_memory, int(size), path);
@@ -142,7 +150,7 @@ void script_release(ScriptText &script) {
 const char *script_arg(const char *text, int32_t position, int n) {
     note_position(text, position);
     const char *line = text + position;
-    int begun = 0; // arguments begun so far
+    int begun = 0;  // arguments begun so far
     int start = -1; // where the argument being walked began, -1 between arguments
     for (int i = 0;; ++i) {
         char c = i < SCRIPT_LINE_LIMIT ? line[i] : '\0';
@@ -167,9 +175,11 @@ const char *script_arg(const char *text, int32_t position, int n) {
 int32_t script_next_line(const char *text, int32_t size, int32_t position) {
     if (position < 0) position = 0;
     int32_t i = position;
-    while (i < size && text[i] != '\n' && text[i] != '\r' && text[i] != '\0') ++i;
+    while (i < size && text[i] != '\n' && text[i] != '\r' && text[i] != '\0')
+        ++i;
     if (i >= size || text[i] == '\0') return size;
-    while (i < size && (text[i] == '\n' || text[i] == '\r')) ++i;
+    while (i < size && (text[i] == '\n' || text[i] == '\r'))
+        ++i;
     return i;
 }
 
@@ -205,17 +215,25 @@ int script_match_word(const char *arg, const char *const *words, int count) {
 void script_copy_text(char *field, size_t width, const char *text) {
     if (width == 0) return;
     size_t n = 0;
-    for (; n + 1 < width && text[n]; ++n) field[n] = text[n];
+    for (; n + 1 < width && text[n]; ++n)
+        field[n] = text[n];
     field[n] = 0;
 }
 
-const char *script_current_path() { return open_count ? open_scripts[open_count - 1].path : ""; }
+const char *script_current_path() {
+    return open_count ? open_scripts[open_count - 1].path : "";
+}
 
-int32_t script_current_line() { return open_count ? open_scripts[open_count - 1].line : 0; }
+int32_t script_current_line() {
+    return open_count ? open_scripts[open_count - 1].line : 0;
+}
 
 void script_abandon_open() {
-    for (int i = 0; i < open_count; ++i) std::free(const_cast<char *>(open_scripts[i].text));
+    for (int i = 0; i < open_count; ++i)
+        std::free(const_cast<char *>(open_scripts[i].text));
     open_count = 0;
 }
 
-void set_script_allocator(ScriptAllocator replacement) { allocator = replacement; }
+void set_script_allocator(ScriptAllocator replacement) {
+    allocator = replacement;
+}

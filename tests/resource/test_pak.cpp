@@ -17,7 +17,8 @@ int open_descriptors() {
     int count = 0;
     DIR *dir = opendir("/proc/self/fd");
     if (!dir) return -1;
-    while (readdir(dir)) ++count;
+    while (readdir(dir))
+        ++count;
     closedir(dir);
     return count;
 }
@@ -26,7 +27,8 @@ std::string read_all(int handle) {
     std::string out;
     char buffer[7]; // small on purpose: many reads per resource
     int got;
-    while ((got = pak_read(handle, buffer, sizeof buffer)) > 0) out.append(buffer, size_t(got));
+    while ((got = pak_read(handle, buffer, sizeof buffer)) > 0)
+        out.append(buffer, size_t(got));
     EXPECT_EQ(got, 0);
     return out;
 }
@@ -42,7 +44,8 @@ std::string fetch(const char *path, const char *pack) {
 
 std::string hundred_bytes() {
     std::string s;
-    for (int i = 0; i < 100; ++i) s.push_back(char('A' + i % 26));
+    for (int i = 0; i < 100; ++i)
+        s.push_back(char('A' + i % 26));
     return s;
 }
 
@@ -79,7 +82,8 @@ TEST_F(PakTest, FindsEntriesByPathWithoutRegardToCaseOrSeparator) {
         {"sprites/font", "<none>"},
         {"", "<none>"},
     };
-    for (const Case &c : cases) EXPECT_EQ(fetch(c.path, "game.pak"), c.expected) << c.path;
+    for (const Case &c : cases)
+        EXPECT_EQ(fetch(c.path, "game.pak"), c.expected) << c.path;
     EXPECT_EQ(fetch("readme", "game.pak"), std::string("zero\0inside", 11));
 }
 
@@ -126,7 +130,8 @@ TEST_F(PakTest, EightHandlesEachWithItsOwnPosition) {
     EXPECT_EQ(pak_close(h[3]), 0);
     EXPECT_EQ(pak_open("data/bgs/logo", "game.pak"), 3);
     EXPECT_EQ(read_all(3), "PACKED LOGO");
-    for (int i = 0; i < PAK_HANDLES; ++i) EXPECT_EQ(pak_close(i), 0);
+    for (int i = 0; i < PAK_HANDLES; ++i)
+        EXPECT_EQ(pak_close(i), 0);
 }
 
 TEST_F(PakTest, ReadsStopAtTheEndOfTheResourceNotThePack) {
@@ -151,7 +156,7 @@ TEST_F(PakTest, SeeksClampToTheResourceAndMoveTheReadPoint) {
     struct Case {
         int start, offset, whence, expected;
     } cases[] = {
-        {0, -5, 2, 95}, {0, 500, 0, 100}, {0, -20, 0, 0},  {50, 10, 1, 60},
+        {0, -5, 2, 95},  {0, 500, 0, 100}, {0, -20, 0, 0},  {50, 10, 1, 60},
         {50, -80, 1, 0}, {50, 80, 1, 100}, {30, 0, 2, 100}, {0, 100, 0, 100},
     };
     for (const char *path : {"data/hundred", "data/ondisk"}) {
@@ -233,7 +238,8 @@ TEST_F(PakTest, EmptyPackAndChainEndingAtTheTrailer) {
     write_pack("game.pak", standard);
     // Every entry is reachable, and a name past the last one runs into the
     // trailer and is not found.
-    for (const PackEntry &e : standard) EXPECT_EQ(fetch(e.name.c_str(), "game.pak"), e.bytes);
+    for (const PackEntry &e : standard)
+        EXPECT_EQ(fetch(e.name.c_str(), "game.pak"), e.bytes);
     EXPECT_EQ(pak_open("data/zzz", "game.pak"), -1);
 }
 
@@ -341,7 +347,7 @@ TEST_F(PakTest, ScanWalksTheChainInOrder) {
     std::vector<std::string> names;
     EXPECT_EQ(pak_scan("game.pak", collect_names, &names), 4);
     EXPECT_EQ(names, (std::vector<std::string>{"data\\bgs\\logo", "data\\sprites\\font",
-                                                "data\\hundred", "readme"}));
+                                               "data\\hundred", "readme"}));
     names.clear();
     EXPECT_EQ(pak_scan("game.pak", stop_at_second, &names), 2);
     EXPECT_EQ(names.size(), 2u);

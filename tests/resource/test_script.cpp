@@ -59,7 +59,12 @@ TEST(ScriptLines, SplitIntoCommandsAndArguments) {
         {"zero byte mid-file", std::string("a 1\nb 2\0c 3\n", 12), {{"a", "1"}, {"b", "2"}}},
         {"zero byte mid-line", std::string("a 1\nb 2\0 c\nd\n", 13), {{"a", "1"}, {"b", "2"}}},
         {"zero byte at a line start", std::string("a\n\0b\n", 5), {{"a"}}},
-        {"other control bytes belong to arguments", "a\x01" "b c\x7f\n", {{"a\x01" "b", "c\x7f"}}},
+        {"other control bytes belong to arguments",
+         "a\x01"
+         "b c\x7f\n",
+         {{"a\x01"
+           "b",
+           "c\x7f"}}},
         {"empty text", "", {}},
         {"only a comment", "#", {}},
         {"600-character word is cut at 511 characters",
@@ -72,7 +77,8 @@ TEST(ScriptLines, SplitIntoCommandsAndArguments) {
          "cmd " + up_to_limit.substr(1) + " y beyond\n",
          {{"cmd", up_to_limit.substr(1)}}},
     };
-    for (const Case &c : cases) EXPECT_EQ(split(c.text), c.expected) << c.what;
+    for (const Case &c : cases)
+        EXPECT_EQ(split(c.text), c.expected) << c.what;
 }
 
 TEST(ScriptLines, ArgumentsOfOneLineStayValidTogether) {
@@ -126,7 +132,8 @@ TEST(ScriptNumbers, ReadAsSignedDecimalsThatSaturate) {
         {"99999999999999999999999", INT32_MAX},
         {"-99999999999999999999999", INT32_MIN},
     };
-    for (const Case &c : cases) EXPECT_EQ(script_number(c.arg), c.expected) << c.arg;
+    for (const Case &c : cases)
+        EXPECT_EQ(script_number(c.arg), c.expected) << c.arg;
 
     const char *line = "delay 5x -3 # 9\n";
     EXPECT_EQ(script_arg_number(line, 0, 1), 5);
@@ -139,10 +146,10 @@ TEST(ScriptWords, CompareWithoutRegardToCase) {
         const char *arg, *word;
         bool equal;
     } cases[] = {
-        {"frame", "frame", true},  {"FRAME", "frame", true},   {"Frame", "fRAME", true},
-        {"fram", "frame", false},  {"frames", "frame", false}, {"", "", true},
-        {"", "frame", false},      {"fr@me", "fr`me", false},  {"\xc4", "\xe4", false},
-        {"[", "{", false},         {"bbox1", "BBOX1", true},
+        {"frame", "frame", true}, {"FRAME", "frame", true},   {"Frame", "fRAME", true},
+        {"fram", "frame", false}, {"frames", "frame", false}, {"", "", true},
+        {"", "frame", false},     {"fr@me", "fr`me", false},  {"\xc4", "\xe4", false},
+        {"[", "{", false},        {"bbox1", "BBOX1", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(script_word_is(c.arg, c.word), c.equal) << c.arg << " vs " << c.word;
@@ -160,8 +167,7 @@ TEST(ScriptTexts, CopiedIntoFixedFieldsAlwaysTerminated) {
         size_t width;
         const char *expected;
     } cases[] = {
-        {"abcdefg", 5, "abcd"}, {"abcd", 5, "abcd"}, {"abc", 5, "abc"},
-        {"abc", 1, ""},         {"", 5, ""},
+        {"abcdefg", 5, "abcd"}, {"abcd", 5, "abcd"}, {"abc", 5, "abc"}, {"abc", 1, ""}, {"", 5, ""},
     };
     for (const Case &c : cases) {
         char field[8];
@@ -224,7 +230,9 @@ TEST_F(ScriptFileTest, ReadsWholeFilesFromThePackOrDisk) {
 
 std::string truncated_path;
 
-void *null_allocator(size_t) { return nullptr; }
+void *null_allocator(size_t) {
+    return nullptr;
+}
 
 // Shortens the file between learning its size and reading it.
 void *truncating_allocator(size_t bytes) {
@@ -318,13 +326,14 @@ std::string failed_at;
 }
 
 TEST_F(ScriptFileTest, TracksTheLineOfTheInnermostScript) {
-    write_file("data/outer.txt", "first 1\r\n\r\n# comment\nload data/inner.txt\rsecond\n\n\nthird");
+    write_file("data/outer.txt",
+               "first 1\r\n\r\n# comment\nload data/inner.txt\rsecond\n\n\nthird");
     write_file("data/inner.txt", "\n\nx\ry\r\n");
     visited.clear();
     mini_load("data/outer.txt");
-    EXPECT_EQ(visited, (std::vector<std::string>{
-                           "first@data/outer.txt:1", "x@data/inner.txt:3", "y@data/inner.txt:4",
-                           "second@data/outer.txt:5", "third@data/outer.txt:8"}));
+    EXPECT_EQ(visited, (std::vector<std::string>{"first@data/outer.txt:1", "x@data/inner.txt:3",
+                                                 "y@data/inner.txt:4", "second@data/outer.txt:5",
+                                                 "third@data/outer.txt:8"}));
     EXPECT_STREQ(script_current_path(), "");
     EXPECT_EQ(script_current_line(), 0);
 }

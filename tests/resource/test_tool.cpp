@@ -55,7 +55,8 @@ void put(const std::string &path, const std::string &bytes) {
 
 std::string all_bytes() {
     std::string s;
-    for (int i = 0; i < 300; ++i) s.push_back(char(i & 0xff));
+    for (int i = 0; i < 300; ++i)
+        s.push_back(char(i & 0xff));
     return s;
 }
 
@@ -74,7 +75,8 @@ const std::vector<PackEntry> &tree() {
 void write_tree(const std::string &root, bool reversed = false) {
     std::vector<PackEntry> entries = tree();
     if (reversed) std::reverse(entries.begin(), entries.end());
-    for (const PackEntry &e : entries) put(root + "/" + e.name, e.bytes);
+    for (const PackEntry &e : entries)
+        put(root + "/" + e.name, e.bytes);
     make_dirs(root + "/data/bgs"); // an empty directory gives no entry
 }
 
@@ -137,9 +139,13 @@ TEST(PackTool, RefusesTreesTheGameCouldNotRead) {
         const char *args;
         const char *message_part;
     } cases[] = {
-        {"name longer than 79 characters", {"t/" + std::string(80, 'n')}, "pack o.pak t",
+        {"name longer than 79 characters",
+         {"t/" + std::string(80, 'n')},
+         "pack o.pak t",
          "longer than 79"},
-        {"names equal but for case", {"t/data/Hero.txt", "t/data/hero.txt"}, "pack o.pak t",
+        {"names equal but for case",
+         {"t/data/Hero.txt", "t/data/hero.txt"},
+         "pack o.pak t",
          "differ only in case"},
         {"backslash in a name", {"t/a\\b"}, "pack o.pak t", "separator"},
         {"no such directory", {}, "pack o.pak nowhere", "nowhere"},
@@ -149,7 +155,8 @@ TEST(PackTool, RefusesTreesTheGameCouldNotRead) {
     for (const Case &c : cases) {
         std::filesystem::remove_all("t");
         std::filesystem::remove("o.pak");
-        for (const std::string &f : c.files) put(f, "x");
+        for (const std::string &f : c.files)
+            put(f, "x");
         ToolRun r = tool(c.args);
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_NE(r.err.find(c.message_part), std::string::npos) << c.what << ": " << r.err;
@@ -169,7 +176,8 @@ TEST(PackTool, ExtractWritesEveryEntryBack) {
     ASSERT_EQ(tool("pack out.pak src").status, 0);
     ToolRun r = tool("extract out.pak dest");
     EXPECT_EQ(r.status, 0) << r.err;
-    for (const PackEntry &e : tree()) EXPECT_EQ(read_file("dest/" + e.name), e.bytes) << e.name;
+    for (const PackEntry &e : tree())
+        EXPECT_EQ(read_file("dest/" + e.name), e.bytes) << e.name;
 }
 
 TEST(PackTool, ExtractRefusesNamesThatLeaveTheFolder) {
@@ -192,14 +200,14 @@ TEST(PackTool, ExtractRefusesNamesThatLeaveTheFolder) {
                               });
     ToolRun r = tool("extract hostile.pak dest/inner");
     EXPECT_EQ(r.status, 1);
-    for (const char *name : {"../escape1", "a/../../escape2", "/escape3", "/escape4",
-                             "C:/escape5", "c:escape6", "'..'", "link/escape7"})
+    for (const char *name : {"../escape1", "a/../../escape2", "/escape3", "/escape4", "C:/escape5",
+                             "c:escape6", "'..'", "link/escape7"})
         EXPECT_NE(r.err.find(name), std::string::npos) << name << " not reported in:\n" << r.err;
     EXPECT_EQ(read_file("dest/inner/good/file"), "ok");
     EXPECT_EQ(read_file("dest/inner/later"), "fine");
-    for (const char *bad : {"dest/escape1", "escape2", "dest/escape2", "/escape3", "/escape4",
-                            "dest/inner/escape5", "dest/inner/C:", "outside/escape7",
-                            "dest/inner/c:escape6"})
+    for (const char *bad :
+         {"dest/escape1", "escape2", "dest/escape2", "/escape3", "/escape4", "dest/inner/escape5",
+          "dest/inner/C:", "outside/escape7", "dest/inner/c:escape6"})
         EXPECT_FALSE(exists(bad)) << bad;
     // The game finds the first of two names equal but for case; so does extract.
     EXPECT_FALSE(exists("dest/inner/Good"));

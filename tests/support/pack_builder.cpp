@@ -5,18 +5,21 @@
 #include "support/test_support.h"
 
 static void append_u32(std::string &bytes, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(char((value >> (8 * i)) & 0xff));
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(char((value >> (8 * i)) & 0xff));
 }
 
 void put_u32(std::string &bytes, uint32_t offset, uint32_t value) {
     if (uint64_t(offset) + 4 > bytes.size()) throw std::out_of_range("put_u32 past the end");
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = char((value >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = char((value >> (8 * i)) & 0xff);
 }
 
 uint32_t get_u32(const std::string &bytes, uint32_t offset) {
     if (uint64_t(offset) + 4 > bytes.size()) throw std::out_of_range("get_u32 past the end");
     uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= uint32_t(uint8_t(bytes[offset + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        value |= uint32_t(uint8_t(bytes[offset + i])) << (8 * i);
     return value;
 }
 
@@ -46,7 +49,9 @@ PackLayout layout_pack(const std::vector<PackEntry> &entries) {
     return layout;
 }
 
-std::string build_pack(const std::vector<PackEntry> &entries) { return layout_pack(entries).bytes; }
+std::string build_pack(const std::vector<PackEntry> &entries) {
+    return layout_pack(entries).bytes;
+}
 
 void write_pack(const std::string &path, const std::vector<PackEntry> &entries) {
     write_file(path, build_pack(entries));

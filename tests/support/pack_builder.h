@@ -12,11 +12,11 @@ struct PackEntry {
 };
 
 struct PackLayout {
-    std::string bytes;                    // the whole pack file
-    uint32_t directory_offset = 0;        // first directory entry
-    std::vector<uint32_t> entry_offsets;  // each directory entry, in chain order
-    std::vector<uint32_t> data_offsets;   // each entry's contents
-    uint32_t trailer_offset = 0;          // the 4 bytes holding directory_offset
+    std::string bytes;                   // the whole pack file
+    uint32_t directory_offset = 0;       // first directory entry
+    std::vector<uint32_t> entry_offsets; // each directory entry, in chain order
+    std::vector<uint32_t> data_offsets;  // each entry's contents
+    uint32_t trailer_offset = 0;         // the 4 bytes holding directory_offset
 };
 
 // Header "PACK" and version 0, the contents one after another, then the

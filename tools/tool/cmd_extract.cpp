@@ -116,7 +116,8 @@ int run_extract(int argc, char **argv) {
         std::string folded;
         for (const std::string &part : parts) {
             folded += '/';
-            for (char c : part) folded += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+            for (char c : part)
+                folded += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
         }
         if (!written.insert(folded).second) {
             tool_fail("extract: '%s': skipped, an earlier entry has the same name",
@@ -136,8 +137,8 @@ int run_extract(int argc, char **argv) {
         }
         path += "/" + parts.back();
         if (!copy_out(pack, entry, path))
-            status = tool_fail("extract: '%s': cannot write '%s'", entry.name.c_str(),
-                               path.c_str());
+            status =
+                tool_fail("extract: '%s': cannot write '%s'", entry.name.c_str(), path.c_str());
     }
     close(pack);
     return status;

@@ -10,7 +10,8 @@ namespace {
 
 bool print_entry(const PakEntryInfo &entry, void *) {
     char name[sizeof entry.name];
-    for (size_t i = 0; i < sizeof name; ++i) name[i] = entry.name[i] == '\\' ? '/' : entry.name[i];
+    for (size_t i = 0; i < sizeof name; ++i)
+        name[i] = entry.name[i] == '\\' ? '/' : entry.name[i];
     std::printf("%u\t%s\n", entry.readable_size, name);
     if (!entry.name_terminated)
         tool_fail("list: entry at offset %u: name has no end inside its entry; the game cannot "

@@ -24,16 +24,20 @@ struct PackSource {
     uint64_t size;
 };
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 std::string folded(const std::string &s) {
     std::string out = s;
-    for (char &c : out) c = lower(c);
+    for (char &c : out)
+        c = lower(c);
     return out;
 }
 
 void append_u32(std::string &bytes, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(char((value >> (8 * i)) & 0xff));
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(char((value >> (8 * i)) & 0xff));
 }
 
 bool write_u32(FILE *out, uint32_t value) {
@@ -104,7 +108,8 @@ int run_pack(int argc, char **argv) {
             return tool_fail("pack: '%s': larger than 2 GiB", name.c_str());
     }
     std::vector<std::pair<std::string, size_t>> by_folded;
-    for (size_t i = 0; i < sources.size(); ++i) by_folded.push_back({folded(sources[i].name), i});
+    for (size_t i = 0; i < sources.size(); ++i)
+        by_folded.push_back({folded(sources[i].name), i});
     std::sort(by_folded.begin(), by_folded.end());
     for (size_t i = 1; i < by_folded.size(); ++i)
         if (by_folded[i].first == by_folded[i - 1].first)
@@ -115,7 +120,8 @@ int run_pack(int argc, char **argv) {
     // Offsets are 32-bit: the whole file, directory and trailer included,
     // must stay addressable.
     uint64_t total = 8;
-    for (const PackSource &s : sources) total += s.size + 12 + s.name.size() + 1;
+    for (const PackSource &s : sources)
+        total += s.size + 12 + s.name.size() + 1;
     total += 4;
     if (total > 0xffffffffu) return tool_fail("pack: '%s' would exceed 4 GiB", out_path);
 

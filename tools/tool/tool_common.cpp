@@ -20,7 +20,8 @@ const char *tool_take_pak_option(int &argc, char **argv, const char *fallback) {
         if (std::strcmp(argv[i], "--pak") != 0) continue;
         if (i + 1 >= argc) return nullptr;
         pak = argv[i + 1];
-        for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+        for (int j = i; j + 2 <= argc; ++j)
+            argv[j] = argv[j + 2];
         argc -= 2;
         --i;
     }
