@@ -382,3 +382,29 @@ std::string lzw_pack_codes(const std::vector<int> &codes, int min_code_size) {
     }
     return writer.finish();
 }
+
+// ---------------------------------------------------------------------------
+// Font images
+
+std::string make_font_gif(int cell_width, int cell_height, const std::vector<FontGlyphBox> &glyphs,
+                          int extra_width) {
+    const int width = cell_width * 16 + extra_width, height = cell_height * 16;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 0);
+    for (const FontGlyphBox &g : glyphs) {
+        const int cell_x = (g.code % 16) * cell_width, cell_y = (g.code / 16) * cell_height;
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x) {
+                int px = cell_x + g.left + x, py = cell_y + g.top + y;
+                if (g.left + x < cell_width && g.top + y < cell_height)
+                    pixels[static_cast<size_t>(py) * width + px] = g.colour;
+            }
+    }
+    return make_simple_gif(width, height, pixels, 256);
+}
+
+std::string make_test_font_gif(int cell_size) {
+    std::vector<FontGlyphBox> glyphs;
+    for (int code = 33; code <= 126; ++code)
+        glyphs.push_back({code, 0, 1, 1 + code % 4, cell_size - 2, static_cast<uint8_t>(code)});
+    return make_font_gif(cell_size, cell_size, glyphs);
+}

@@ -81,3 +81,17 @@ std::string lzw_encode(const std::vector<uint8_t> &pixels, int min_code_size,
 // code size a decoder would use at each point (it follows the clear codes
 // and the table growth the codes themselves cause).
 std::string lzw_pack_codes(const std::vector<int> &codes, int min_code_size);
+
+// A font image: a 16 x 16 grid of cells of cell_width x cell_height pixels
+// (image width 16 * cell_width plus `extra_width` columns that belong to no
+// cell). Each listed glyph is a filled box in its colour at (left, top)
+// inside the cell of its character code; other cells are empty.
+struct FontGlyphBox {
+    int code, left, top, width, height;
+    uint8_t colour;
+};
+std::string make_font_gif(int cell_width, int cell_height, const std::vector<FontGlyphBox> &glyphs,
+                          int extra_width = 0);
+// A font where every printable character (33..126) has a box glyph of
+// 1 + code % 4 columns, for tests that only need some text drawn.
+std::string make_test_font_gif(int cell_size = 8);
