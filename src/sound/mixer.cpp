@@ -90,7 +90,9 @@ int32_t sound_start(int32_t sample_bits, int32_t sample_rate) {
     return 1;
 }
 
-void sound_stop() { close_output(); }
+void sound_stop() {
+    close_output();
+}
 
 void sound_exit() {
     sound_stop();
@@ -251,7 +253,8 @@ void audio_callback(void *userdata, uint8_t *buffer, int byte_length) {
         int32_t n = total - done;
         if (n > MIX_BUFFER_SIZE) n = MIX_BUFFER_SIZE;
         int32_t frames = n / 2;
-        for (int32_t i = 0; i < n; ++i) accumulator[i] = MIX_BIAS;
+        for (int32_t i = 0; i < n; ++i)
+            accumulator[i] = MIX_BIAS;
         music_mix(accumulator, frames);
         mix_channels(accumulator, frames);
         sound_system.frames_output.fetch_add(static_cast<uint64_t>(frames),

@@ -20,7 +20,7 @@ constexpr int32_t DEVICE_VOLUME_STEPS = 15;
 struct SoundChannel {
     std::atomic<int32_t> state; // 0 free, 1 playing
     std::atomic<int32_t> sample;
-    std::atomic<uint32_t> priority; // larger is more important
+    std::atomic<uint32_t> priority;   // larger is more important
     std::atomic<int32_t> left_volume; // 0..64
     std::atomic<int32_t> right_volume;
     std::atomic<uint32_t> position; // 20.12 fixed point sample index

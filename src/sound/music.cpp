@@ -11,18 +11,19 @@
 #include "sound/mixer.h"
 
 const int16_t ADPCM_STEP_TABLE[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
     12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
 const int8_t ADPCM_INDEX_TABLE[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
-MusicStream music_stream = {-1, {}, 0, {false}, {false}, {{0}, {0}, {0}, {0}}, {0}, {0}, {0},
-                            {0}, {0}, {}, false, false, nullptr, {0, 0}};
+MusicStream music_stream = {-1,    {},    0,       {false}, {false}, {{0}, {0}, {0}, {0}},
+                            {0},   {0},   {0},     {0},     {0},     {},
+                            false, false, nullptr, {0, 0}};
 
 int16_t adpcm_decode_code(AdpcmState *state, int32_t code) {
     code &= 15;
@@ -64,8 +65,7 @@ static void copy_text(char *destination, const uint8_t *field) {
 }
 
 bool music_parse_header(const uint8_t header[MUSIC_HEADER_SIZE], MusicHeaderInfo *info) {
-    if (std::memcmp(header, MUSIC_IDENTIFIER, std::strlen(MUSIC_IDENTIFIER) + 1) != 0)
-        return false;
+    if (std::memcmp(header, MUSIC_IDENTIFIER, std::strlen(MUSIC_IDENTIFIER) + 1) != 0) return false;
     if (read_u32(header + MUSIC_VERSION_OFFSET) != MUSIC_VERSION) return false;
     if (read_u32(header + MUSIC_CHANNELS_OFFSET) != 1) return false;
     uint32_t rate = read_u32(header + MUSIC_RATE_OFFSET);
@@ -83,7 +83,8 @@ void music_stop() {
     // lock, so a callback in progress never reads a released buffer.
     sound_lock();
     m.playing.store(false, std::memory_order_release);
-    for (auto &length : m.lengths) length.store(0, std::memory_order_relaxed);
+    for (auto &length : m.lengths)
+        length.store(0, std::memory_order_relaxed);
     for (int16_t *&buffer : m.buffers) {
         delete[] buffer;
         buffer = nullptr;
@@ -223,7 +224,9 @@ void music_set_volume(int32_t left, int32_t right) {
     music_stream.right_volume.store(clamp_music_volume(right), std::memory_order_relaxed);
 }
 
-void music_pause(bool paused) { music_stream.paused.store(paused, std::memory_order_relaxed); }
+void music_pause(bool paused) {
+    music_stream.paused.store(paused, std::memory_order_relaxed);
+}
 
 int32_t music_get_info(char *artist, char *title) {
     if (music_stream.handle < 0) return 0;

@@ -5,7 +5,8 @@
 #include "sound/music.h"
 
 static void put_u32(std::vector<uint8_t> &out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 static void put_text(std::vector<uint8_t> &out, size_t at, const char *text) {

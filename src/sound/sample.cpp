@@ -121,7 +121,8 @@ void release_samples() {
 }
 
 static void put_u32(std::vector<uint8_t> &out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 static void put_u16(std::vector<uint8_t> &out, uint32_t value) {

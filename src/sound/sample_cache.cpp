@@ -31,5 +31,6 @@ int32_t sound_cache_load(const char *path) {
 }
 
 void sound_cache_clear() {
-    for (SoundCacheEntry &entry : sound_cache) entry = SoundCacheEntry{};
+    for (SoundCacheEntry &entry : sound_cache)
+        entry = SoundCacheEntry{};
 }

@@ -25,7 +25,8 @@ TEST_F(MixerTest, ElevenKilohertzSamplePlaysAtAQuarterStepToItsEnd) {
 // Nearest sample, no interpolation: at step 1024 every value shows four times.
 TEST_F(MixerTest, QuarterStepRepeatsEachValueFourTimes) {
     std::vector<int16_t> ramp;
-    for (int i = 0; i < 64; ++i) ramp.push_back(static_cast<int16_t>(i * 400));
+    for (int i = 0; i < 64; ++i)
+        ramp.push_back(static_cast<int16_t>(i * 400));
     int32_t id = load16(ramp, 11025);
     ASSERT_EQ(play_sample(id, 0, 64, 0, 100), 5);
     std::vector<int16_t> out = mix(16);
@@ -43,9 +44,9 @@ struct StepCase {
 
 TEST_F(MixerTest, StepFollowsRateAndSpeed) {
     const StepCase cases[] = {
-        {11025, 100, 1024},  {11025, 200, 2048},  {11025, 0, 1024},  {44100, 100, 4096},
-        {22050, 50, 1024},   {44100, 150, 6144},  {11025, -5, 10},   {8000, 100, 743},
-        {11025, 1, 10},      {0, 100, 1},         {100, 1, 1},       {4000000000u, 2000, UINT32_MAX},
+        {11025, 100, 1024}, {11025, 200, 2048}, {11025, 0, 1024}, {44100, 100, 4096},
+        {22050, 50, 1024},  {44100, 150, 6144}, {11025, -5, 10},  {8000, 100, 743},
+        {11025, 1, 10},     {0, 100, 1},        {100, 1, 1},      {4000000000u, 2000, UINT32_MAX},
     };
     for (const StepCase &c : cases) {
         int32_t id = load16({1, 2, 3, 4, 5, 6, 7, 8}, c.rate);
@@ -67,7 +68,8 @@ TEST_F(MixerTest, DoubleSpeedEndsInHalfTheFrames) {
 }
 
 TEST_F(MixerTest, VolumesAreClampedToZeroToSixtyFour) {
-    const int32_t cases[][4] = {{100, -3, 64, 0}, {64, 0, 64, 0}, {-1, 65, 0, 64}, {32, 31, 32, 31}};
+    const int32_t cases[][4] = {
+        {100, -3, 64, 0}, {64, 0, 64, 0}, {-1, 65, 0, 64}, {32, 31, 32, 31}};
     int32_t id = load16({1});
     for (const auto &c : cases) {
         int32_t ch = play_sample(id, 0, c[0], c[1], 100);
@@ -89,26 +91,32 @@ TEST_F(MixerTest, NothingPlaysForBadIdsOrAnEmptySlot) {
 
 TEST_F(MixerTest, ChannelChoiceByPriority) {
     int32_t id = load16(std::vector<int16_t>(1000, 1));
-    for (int expected = 5; expected >= 0; --expected) EXPECT_EQ(play_sample(id, 0, 64, 64, 100), expected);
+    for (int expected = 5; expected >= 0; --expected)
+        EXPECT_EQ(play_sample(id, 0, 64, 64, 100), expected);
     // All six busy at priority 0: the lowest-numbered of the least important.
     EXPECT_EQ(play_sample(id, 0, 64, 64, 100), 0);
 
-    for (int c = 0; c < 6; ++c) stop_channel(c);
+    for (int c = 0; c < 6; ++c)
+        stop_channel(c);
     // Channels fill from 5 down, so the last of these lands on channel 0.
-    for (int c = 0; c < 6; ++c) ASSERT_EQ(play_sample(id, c == 5 ? 5 : 0, 64, 64, 100), 5 - c);
+    for (int c = 0; c < 6; ++c)
+        ASSERT_EQ(play_sample(id, c == 5 ? 5 : 0, 64, 64, 100), 5 - c);
     EXPECT_EQ(sound_channels[0].priority.load(), 5u);
     EXPECT_EQ(play_sample(id, 0, 64, 64, 100), 1);
 
     // Every channel more important than the newcomer: nothing is cut.
-    for (int c = 0; c < 6; ++c) stop_channel(c);
-    for (int c = 0; c < 6; ++c) ASSERT_GE(play_sample(id, 10u + c, 64, 64, 100), 0);
+    for (int c = 0; c < 6; ++c)
+        stop_channel(c);
+    for (int c = 0; c < 6; ++c)
+        ASSERT_GE(play_sample(id, 10u + c, 64, 64, 100), 0);
     EXPECT_EQ(play_sample(id, 9, 64, 64, 100), -1);
     EXPECT_EQ(play_sample(id, 15, 64, 64, 100), 5); // channel 5 holds priority 10
 }
 
 TEST_F(MixerTest, PriorityComparisonIsUnsigned) {
     int32_t id = load16(std::vector<int16_t>(100, 1));
-    for (int c = 0; c < 6; ++c) ASSERT_GE(play_sample(id, 0xFFFFFFF0u, 64, 64, 100), 0);
+    for (int c = 0; c < 6; ++c)
+        ASSERT_GE(play_sample(id, 0xFFFFFFF0u, 64, 64, 100), 0);
     EXPECT_EQ(play_sample(id, 1, 64, 64, 100), -1);
     EXPECT_EQ(play_sample(id, 0xFFFFFFFFu, 64, 64, 100), 0);
 }
@@ -121,10 +129,12 @@ TEST_F(MixerTest, StartOffsetIsFourSamplesPerChannelNumber) {
     } cases[] = {{1000, 5, 20}, {1000, 0, 0}, {1000, 3, 12}, {7, 5, 6}, {20, 5, 0}, {1, 4, 0}};
     for (const Case &c : cases) {
         int32_t id = load16(std::vector<int16_t>(c.length, 3));
-        for (int ch = 5; ch > c.channel; --ch) ASSERT_EQ(play_sample(id, 99, 64, 64, 100), ch);
+        for (int ch = 5; ch > c.channel; --ch)
+            ASSERT_EQ(play_sample(id, 99, 64, 64, 100), ch);
         ASSERT_EQ(play_sample(id, 0, 64, 64, 100), c.channel);
         EXPECT_EQ(sound_channels[c.channel].position.load(), c.start * 4096u) << c.length;
-        for (int ch = 0; ch < 6; ++ch) stop_channel(ch);
+        for (int ch = 0; ch < 6; ++ch)
+            stop_channel(ch);
     }
 }
 
@@ -133,8 +143,8 @@ TEST_F(MixerTest, EightBitValuesAtFullAndHalfVolume) {
         uint8_t value;
         int32_t volume;
         int32_t contribution;
-    } cases[] = {{128, 64, 0}, {128, 32, -16384}, {255, 64, 32512}, {0, 64, -32768},
-                 {0, 0, -32768}, {192, 16, -20480}};
+    } cases[] = {{128, 64, 0},    {128, 32, -16384}, {255, 64, 32512},
+                 {0, 64, -32768}, {0, 0, -32768},    {192, 16, -20480}};
     for (const auto &c : cases) {
         int32_t id = load8(std::vector<uint8_t>(100, c.value));
         ASSERT_EQ(play_sample(id, 0, c.volume, c.volume, 100), 5);
@@ -155,9 +165,11 @@ TEST_F(MixerTest, SixteenBitScalingTruncatesTowardZeroPerSide) {
 
 TEST_F(MixerTest, SilenceIsZeroAndFourFullSourcesFit) {
     std::vector<int16_t> quiet = mix(3);
-    for (int16_t v : quiet) EXPECT_EQ(v, 0);
+    for (int16_t v : quiet)
+        EXPECT_EQ(v, 0);
     int32_t id = load16(std::vector<int16_t>(100, 32767));
-    for (int i = 0; i < 4; ++i) ASSERT_GE(play_sample(id, 0, 64, 64, 100), 0);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_GE(play_sample(id, 0, 64, 64, 100), 0);
     EXPECT_EQ(mix(1)[0], 32767);
 }
 
@@ -165,14 +177,18 @@ TEST_F(MixerTest, EightFullScaleSourcesClipInsteadOfWrapping) {
     ASSERT_EQ(sound_init(8), 1);
     for (int16_t value : {int16_t(32767), int16_t(-32768)}) {
         int32_t id = load16(std::vector<int16_t>(100, value));
-        for (int i = 0; i < 8; ++i) ASSERT_GE(play_sample(id, 0, 64, 64, 100), 0);
+        for (int i = 0; i < 8; ++i)
+            ASSERT_GE(play_sample(id, 0, 64, 64, 100), 0);
         std::vector<int16_t> out = mix(4);
-        for (int16_t v : out) EXPECT_EQ(v, value);
-        for (int c = 0; c < 8; ++c) stop_channel(c);
+        for (int16_t v : out)
+            EXPECT_EQ(v, value);
+        for (int c = 0; c < 8; ++c)
+            stop_channel(c);
     }
     // Eight 8-bit sources at the bottom clip too.
     int32_t id = load8(std::vector<uint8_t>(100, 0));
-    for (int i = 0; i < 8; ++i) ASSERT_GE(play_sample(id, 0, 64, 64, 100), 0);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_GE(play_sample(id, 0, 64, 64, 100), 0);
     EXPECT_EQ(mix(1)[1], -32768);
 }
 
@@ -220,7 +236,8 @@ TEST_F(MixerTest, CallbackWithoutASystemWritesSilence) {
     sound_exit();
     std::vector<int16_t> out(8, 1234);
     audio_callback(nullptr, reinterpret_cast<uint8_t *>(out.data()), 16);
-    for (int16_t v : out) EXPECT_EQ(v, 0);
+    for (int16_t v : out)
+        EXPECT_EQ(v, 0);
 }
 
 TEST_F(MixerTest, DeviceVolumeScalesTheFinalMix) {

@@ -14,7 +14,8 @@ using MixerThreadTest = SoundTest;
 
 TEST_F(MixerThreadTest, MainThreadAndAudioThreadShareChannelsAndMusic) {
     std::string data;
-    for (int i = 0; i < 3000; ++i) data.push_back(static_cast<char>(i * 37));
+    for (int i = 0; i < 3000; ++i)
+        data.push_back(static_cast<char>(i * 37));
     write_file(dir.file("loop.pmx"), music_file(MusicFileHeader{}, data));
     MusicFileHeader slow;
     slow.sample_rate = 11025;
@@ -56,7 +57,8 @@ TEST_F(MixerThreadTest, MainThreadAndAudioThreadShareChannelsAndMusic) {
     }
     EXPECT_GE(heard_ms, 1200) << "the device thread hardly ran the callback";
     sound_stop();
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(sound_channels[c].state.load(), 0);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(sound_channels[c].state.load(), 0);
     EXPECT_EQ(music_stream.handle, -1);
 }
 

@@ -41,9 +41,7 @@ struct MusicTest : SoundTest {
         write_file(dir.file("m.pmx"), bytes);
         return music_open("m.pmx", volume, looping);
     }
-    static uint32_t samples_in(int32_t buffer) {
-        return music_stream.lengths[buffer].load() >> 12;
-    }
+    static uint32_t samples_in(int32_t buffer) { return music_stream.lengths[buffer].load() >> 12; }
 };
 
 TEST(AdpcmDecode, HandComputedCodes) {
@@ -114,10 +112,11 @@ TEST_F(MusicTest, HeaderChecks) {
         {"other identifier", with([](MusicFileHeader &h) { h.identifier = "PMX musik"; }), false},
         {"identifier without its NUL",
          with([](MusicFileHeader &h) { h.identifier = "PMX music!"; }), false},
-        {"lower case identifier", with([](MusicFileHeader &h) { h.identifier = "pmx music"; }), false},
+        {"lower case identifier", with([](MusicFileHeader &h) { h.identifier = "pmx music"; }),
+         false},
         {"data offset past the end", with([](MusicFileHeader &h) { h.data_offset = 500; }), false},
-        {"data offset beyond 2 GB",
-         with([](MusicFileHeader &h) { h.data_offset = 0x90000000u; }), false},
+        {"data offset beyond 2 GB", with([](MusicFileHeader &h) { h.data_offset = 0x90000000u; }),
+         false},
         {"data offset at the end", with([](MusicFileHeader &h) { h.data_offset = 170; }), true},
     };
     for (const HeaderCase &c : cases) {
@@ -175,7 +174,8 @@ TEST_F(MusicTest, ShortStreamPlaysItsSamplesThenIsReleased) {
         ASSERT_EQ(out[2 * f], output_of(expected[f])) << f;
         ASSERT_EQ(out[2 * f + 1], output_of(expected[f])) << f;
     }
-    for (int f = 44; f < 50; ++f) EXPECT_EQ(out[2 * f], 0) << f;
+    for (int f = 44; f < 50; ++f)
+        EXPECT_EQ(out[2 * f], 0) << f;
     EXPECT_FALSE(music_stream.playing.load());
     EXPECT_EQ(music_get_info(nullptr, nullptr), 1); // still open until the music update
 
@@ -236,7 +236,8 @@ TEST_F(MusicTest, DataStartsAtTheStatedOffset) {
     music_update();
     ASSERT_EQ(samples_in(1), 60u);
     std::vector<int16_t> expected = decode_fresh(data);
-    for (int i = 0; i < 60; ++i) ASSERT_EQ(music_stream.buffers[1][i], expected[i]) << i;
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(music_stream.buffers[1][i], expected[i]) << i;
 }
 
 // A stream the main thread did not feed in time stops and starts again with
@@ -246,7 +247,8 @@ TEST_F(MusicTest, UnderrunResumesWithTheNextFilledBuffer) {
     std::vector<int16_t> all = decode_fresh(data);
     ASSERT_EQ(open(music_file(MusicFileHeader{}, data), false), 1);
     music_update();
-    for (int b = 0; b < 4; ++b) ASSERT_EQ(samples_in(b), 16384u);
+    for (int b = 0; b < 4; ++b)
+        ASSERT_EQ(samples_in(b), 16384u);
     mix(4 * 16384 + 5);
     EXPECT_FALSE(music_stream.playing.load());
     EXPECT_GE(music_stream.handle, 0);
@@ -273,7 +275,8 @@ TEST_F(MusicTest, PausedStreamIsNeitherMixedNorRefilled) {
     uint32_t position = music_stream.position.load();
     music_pause(true);
     std::vector<int16_t> out = mix(100);
-    for (int16_t v : out) ASSERT_EQ(v, 0);
+    for (int16_t v : out)
+        ASSERT_EQ(v, 0);
     EXPECT_EQ(music_stream.position.load(), position);
 
     music_pause(false);

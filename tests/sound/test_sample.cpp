@@ -20,7 +20,8 @@ std::string bytes16(const std::vector<int16_t> &values) {
 
 TEST_F(SampleTest, SixteenBitMonoLoadsWithItsRateAndCount) {
     std::vector<int16_t> values(2205);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int16_t>(i * 13 - 9000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<int16_t>(i * 13 - 9000);
     std::string file = wav_pcm16(values, 11025);
     int32_t id = load("a.wav", file);
     ASSERT_EQ(id, 0);
@@ -130,8 +131,7 @@ std::vector<RefusalCase> refusals() {
     runaway[19] = '\x7F';
     // "data" before "fmt ": the walk for "fmt " passes over it, then finds no data.
     std::string data_first = std::string("RIFF") + std::string(4, '\0') + "WAVE" + "data" +
-                             std::string("\x08\0\0\0", 4) + data +
-                             good.substr(12, 24);
+                             std::string("\x08\0\0\0", 4) + data + good.substr(12, 24);
     return {
         {"stereo", wav_file(stereo, data)},
         {"IMA ADPCM", wav_file(adpcm, data)},
@@ -173,7 +173,8 @@ TEST_F(SampleTest, MissingFileAndUninitialisedSystemGiveMinusOne) {
 
 TEST_F(SampleTest, TwoHundredFiftySixSlotsThenNoMore) {
     write_file(dir.file("a.wav"), wav_pcm8({9}, 11025));
-    for (int i = 0; i < MAX_SAMPLES; ++i) ASSERT_EQ(load_sample("a.wav"), i);
+    for (int i = 0; i < MAX_SAMPLES; ++i)
+        ASSERT_EQ(load_sample("a.wav"), i);
     EXPECT_EQ(load_sample("a.wav"), -1);
     EXPECT_EQ(pak_handles_in_use(), 0);
 }

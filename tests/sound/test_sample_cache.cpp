@@ -9,7 +9,8 @@ using SampleCacheTest = SoundTest;
 
 int32_t slots_used() {
     int32_t n = 0;
-    for (const SoundSample &s : sound_samples) n += s.data != nullptr;
+    for (const SoundSample &s : sound_samples)
+        n += s.data != nullptr;
     return n;
 }
 

@@ -40,7 +40,8 @@ std::vector<int16_t> wav_samples16(const std::string &bytes) {
 
 uint32_t u32_at(const std::string &bytes, size_t at) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
     return v;
 }
 
@@ -98,7 +99,8 @@ TEST(SoundTools, MusicEncodeThenDecodeKeepsTheSignal) {
     ScratchDir dir;
     for (const RoundTripCase &c : round_trips()) {
         write_file(dir.file("in.wav"), c.wav);
-        ToolRun enc = run_tool(dir, "music-encode in.wav song.pmx --title 'Sine Wave' --artist Lab");
+        ToolRun enc =
+            run_tool(dir, "music-encode in.wav song.pmx --title 'Sine Wave' --artist Lab");
         ASSERT_EQ(enc.status, 0) << c.name << ": " << enc.err;
         std::string pmx = read_file(dir.file("song.pmx"));
         EXPECT_EQ(pmx.size(), 160 + (c.mono.size() + 1) / 2) << c.name;
@@ -133,7 +135,8 @@ TEST(SoundTools, EncodedFileOpensAsGameMusic) {
     music_update();
     std::vector<int16_t> out(2 * 1000);
     audio_callback(nullptr, reinterpret_cast<uint8_t *>(out.data()), 4000);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(out[2 * i], output_of(decoded[i])) << i;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(out[2 * i], output_of(decoded[i])) << i;
     sound_exit();
 }
 

@@ -7,7 +7,8 @@ static void put_field(std::string &out, size_t at, const std::string &text, size
 }
 
 static void put_u32_at(std::string &out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 std::string music_file(const MusicFileHeader &header, const std::string &adpcm) {

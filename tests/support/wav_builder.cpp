@@ -20,7 +20,8 @@ std::string wav_file(const WavFormat &format, const std::string &data,
                      const std::vector<WavChunk> &before_fmt, const std::vector<WavChunk> &between,
                      const std::vector<WavChunk> &after, int64_t data_size_field) {
     std::string body = "WAVE";
-    for (const WavChunk &chunk : before_fmt) append_chunk(body, chunk.id, chunk.bytes);
+    for (const WavChunk &chunk : before_fmt)
+        append_chunk(body, chunk.id, chunk.bytes);
 
     std::string fmt;
     append_u16(fmt, format.format_tag);
@@ -33,13 +34,15 @@ std::string wav_file(const WavFormat &format, const std::string &data,
     fmt.append(format.fmt_extra, '\0');
     append_chunk(body, "fmt ", fmt);
 
-    for (const WavChunk &chunk : between) append_chunk(body, chunk.id, chunk.bytes);
+    for (const WavChunk &chunk : between)
+        append_chunk(body, chunk.id, chunk.bytes);
 
     body += "data";
     append_u32(body, data_size_field < 0 ? static_cast<uint32_t>(data.size())
                                          : static_cast<uint32_t>(data_size_field));
     body += data;
-    for (const WavChunk &chunk : after) append_chunk(body, chunk.id, chunk.bytes);
+    for (const WavChunk &chunk : after)
+        append_chunk(body, chunk.id, chunk.bytes);
 
     std::string file = "RIFF";
     append_u32(file, static_cast<uint32_t>(body.size()));
@@ -48,7 +51,8 @@ std::string wav_file(const WavFormat &format, const std::string &data,
 
 std::string wav_pcm16(const std::vector<int16_t> &samples, uint32_t rate, uint16_t channels) {
     std::string data;
-    for (int16_t s : samples) append_u16(data, static_cast<uint16_t>(s));
+    for (int16_t s : samples)
+        append_u16(data, static_cast<uint16_t>(s));
     WavFormat format;
     format.channels = channels;
     format.sample_rate = rate;

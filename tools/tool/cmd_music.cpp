@@ -32,7 +32,8 @@ int decode_to(int handle, const MusicHeaderInfo &info, FILE *out, const char *pa
         for (int i = 0; i < 2 * got; ++i) {
             uint8_t le[2] = {static_cast<uint8_t>(samples[i] & 0xFF),
                              static_cast<uint8_t>((samples[i] >> 8) & 0xFF)};
-            if (std::fwrite(le, 1, 2, out) != 2) return tool_fail("music: cannot write '%s'", out_path);
+            if (std::fwrite(le, 1, 2, out) != 2)
+                return tool_fail("music: cannot write '%s'", out_path);
         }
     }
     if (got < 0) return tool_fail("music: read error in '%s'", path);
@@ -61,10 +62,11 @@ int run_music(int argc, char **argv) {
                          "0x10000, one channel and a rate of 11025 to 44100 Hz)",
                          path, MUSIC_IDENTIFIER);
     }
-    if (info.data_offset > INT32_MAX ||
-        pak_seek(handle, static_cast<int>(info.data_offset), 0) != static_cast<int>(info.data_offset)) {
+    if (info.data_offset > INT32_MAX || pak_seek(handle, static_cast<int>(info.data_offset), 0) !=
+                                            static_cast<int>(info.data_offset)) {
         pak_close(handle);
-        return tool_fail("music: '%s': data offset %u lies beyond the file", path, info.data_offset);
+        return tool_fail("music: '%s': data offset %u lies beyond the file", path,
+                         info.data_offset);
     }
     FILE *out = std::fopen(out_path, "wb");
     if (!out) {
@@ -73,7 +75,8 @@ int run_music(int argc, char **argv) {
     }
     int status = decode_to(handle, info, out, path, out_path);
     pak_close(handle);
-    if (std::fclose(out) != 0 && status == 0) status = tool_fail("music: cannot write '%s'", out_path);
+    if (std::fclose(out) != 0 && status == 0)
+        status = tool_fail("music: cannot write '%s'", out_path);
     if (status != 0) {
         std::remove(out_path);
         return status;

@@ -26,9 +26,12 @@ int read_pcm(const char *in, std::vector<int16_t> *mono, uint32_t *rate) {
                          in);
     }
     const char *problem = nullptr;
-    if (info.format_tag != 1) problem = "not uncompressed PCM";
-    else if (info.bits != 8 && info.bits != 16) problem = "only 8 and 16 bits per sample are read";
-    else if (info.channels != 1 && info.channels != 2) problem = "only mono and stereo are read";
+    if (info.format_tag != 1)
+        problem = "not uncompressed PCM";
+    else if (info.bits != 8 && info.bits != 16)
+        problem = "only 8 and 16 bits per sample are read";
+    else if (info.channels != 1 && info.channels != 2)
+        problem = "only mono and stereo are read";
     else if (info.sample_rate < MUSIC_MIN_RATE || info.sample_rate > MUSIC_MAX_RATE)
         problem = "the sample rate must be 11025 to 44100 Hz";
     if (problem) {
@@ -54,8 +57,8 @@ int read_pcm(const char *in, std::vector<int16_t> *mono, uint32_t *rate) {
                          in, info.data_size, end - here);
     }
     std::vector<uint8_t> raw(static_cast<size_t>(wanted));
-    bool ok = wanted == 0 || pak_read(handle, raw.data(), static_cast<int>(wanted)) ==
-                                 static_cast<int>(wanted);
+    bool ok = wanted == 0 ||
+              pak_read(handle, raw.data(), static_cast<int>(wanted)) == static_cast<int>(wanted);
     pak_close(handle);
     if (!ok) return tool_fail("music-encode: read error in '%s'", in);
 
@@ -63,7 +66,8 @@ int read_pcm(const char *in, std::vector<int16_t> *mono, uint32_t *rate) {
     for (uint32_t f = 0; f < frames; ++f) {
         int32_t sum = 0;
         for (uint32_t c = 0; c < info.channels; ++c) {
-            const uint8_t *p = raw.data() + static_cast<size_t>(f) * frame_bytes + c * (info.bits / 8u);
+            const uint8_t *p =
+                raw.data() + static_cast<size_t>(f) * frame_bytes + c * (info.bits / 8u);
             sum += info.bits == 8 ? (static_cast<int32_t>(p[0]) - 128) * 256
                                   : static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
         }
@@ -111,5 +115,5 @@ int run_music_encode(int argc, char **argv) {
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(music_encode, "music-encode", "music-encode IN.wav OUT.pmx [--title T] [--artist A]",
-                      run_music_encode);
+REGISTER_TOOL_COMMAND(music_encode, "music-encode",
+                      "music-encode IN.wav OUT.pmx [--title T] [--artist A]", run_music_encode);
