@@ -1,5 +1,9 @@
 #include "shell/frame.h"
 
+#include "gfx/background.h"
+#include "gfx/font.h"
+#include "gfx/screen.h"
+#include "gfx/sprite_queue.h"
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "shell/clock.h"
@@ -94,8 +98,15 @@ void run_due_ticks(bool in_level, uint32_t rate) {
 void frame_update(bool in_level, bool wait_vblank) {
     (void)wait_vblank;
     queue_entities();
+    if (!in_level && background_screen) screen_copy(main_screen, background_screen);
     bool slow = in_level && level_complete;
     update_debug_message();
+    if (debug_message_visible()) {
+        // Drawn in a pass of its own so it lies over everything.
+        clear_sprite_queue();
+        font_print(0, 230, 0, "%s", debug_text);
+        draw_sprite_queue(main_screen);
+    }
     poll_input(control_states, 2);
     const uint32_t held[2] = {control_states[0].held, control_states[1].held};
     const uint32_t pressed[2] = {control_states[0].pressed, control_states[1].pressed};

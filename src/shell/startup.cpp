@@ -7,7 +7,10 @@
 #include "content/level.h"
 #include "content/level_order.h"
 #include "content/model_list.h"
+#include "gfx/background.h"
+#include "gfx/font.h"
 #include "gfx/screen.h"
+#include "gfx/sprite.h"
 #include "shell/clock.h"
 #include "shell/fatal.h"
 #include "shell/frame.h"
@@ -52,6 +55,33 @@ static const struct {
     {&sound_bike, "data/sounds/bike.wav"},
 };
 
+// The four fonts, in number order, with the message each failure ends in.
+static const struct {
+    const char *path;
+    const char *failure;
+} STANDARD_FONTS[FONT_COUNT] = {
+    {"data/sprites/font", "Unable to load font #1!\n"},
+    {"data/sprites/font2", "Unable to load font #2!\n"},
+    {"data/sprites/font3", "Unable to load font #3!\n"},
+    {"data/sprites/font4", "Unable to load font #4!\n"},
+};
+
+// The sprites every level shares, in load order, with their hot spots.
+static const struct {
+    int32_t *id;
+    const char *path;
+    int32_t centre_x, centre_y;
+} STANDARD_SPRITES[] = {
+    {&shadow_sprites[1], "data/sprites/shadow1", 9, 3},
+    {&shadow_sprites[2], "data/sprites/shadow2", 14, 5},
+    {&shadow_sprites[3], "data/sprites/shadow3", 19, 6},
+    {&shadow_sprites[4], "data/sprites/shadow4", 24, 8},
+    {&shadow_sprites[5], "data/sprites/shadow5", 29, 9},
+    {&shadow_sprites[6], "data/sprites/shadow6", 34, 11},
+    {&sprite_arrow, "data/sprites/arrow", 0, 0},
+    {&sprite_hole, "data/sprites/hole", 0, 0},
+};
+
 static void start_sound() {
     if (!settings.sound_enabled || !sound_init(6)) {
         step("Sound disabled.");
@@ -78,6 +108,8 @@ void startup() {
     screen_clear(main_screen);
 
     step("Loading font...");
+    for (int32_t n = 0; n < FONT_COUNT; ++n)
+        if (!font_load(n, STANDARD_FONTS[n].path)) fatal_error("%s", STANDARD_FONTS[n].failure);
     step("Initializing GP2X...");
     step("Initializing SDL...");
     step("Timer init...");
@@ -86,6 +118,8 @@ void startup() {
     step("Object engine init...");
     entity_pool_init();
     step("Loading sprites...");
+    for (const auto &sprite : STANDARD_SPRITES)
+        *sprite.id = load_sprite(sprite.path, sprite.centre_x, sprite.centre_y);
     step("Loading models...");
     load_model_list();
     step("Loading level order...");
@@ -108,6 +142,8 @@ void shutdown_program(int status, const char *message) {
     main_screen = nullptr;
     screen_free(output_screen);
     output_screen = nullptr;
+    release_background();
+    for (int32_t n = 0; n < FONT_COUNT; ++n) font_free(n);
     step("Release game data...");
     entity_pool_release();
     release_models();
@@ -127,6 +163,7 @@ void shutdown_program(int status, const char *message) {
 }
 
 void program_flow() {
+    load_background("data/bgs/logo", false);
     // Logo: until 1200 ticks have run or any button is pressed.
     while (tick_count < 1200) {
         frame_update(false, false);
