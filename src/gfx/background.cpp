@@ -64,14 +64,17 @@ void load_background(const char *path, bool build_tables) {
     if (!screen_table) fatal_error("Failed to create colour conversion table! (Out of memory?)");
 }
 
-void remap_free(RemapTable *table) { delete table; }
+void remap_free(RemapTable *table) {
+    delete table;
+}
 
 bool make_remap_slots(RemapTable **slots, int32_t slot_count, const char *base,
                       const char *recoloured) {
     if (!slots || !base || !recoloured) return false;
     if (strcasecmp(base, recoloured) == 0) return false;
     int32_t slot = 0;
-    while (slot < slot_count && slots[slot]) ++slot;
+    while (slot < slot_count && slots[slot])
+        ++slot;
     if (slot >= slot_count) return false;
 
     RemapTable *table = new (std::nothrow) RemapTable;
@@ -83,7 +86,8 @@ bool make_remap_slots(RemapTable **slots, int32_t slot_count, const char *base,
         delete table;
         return false;
     }
-    for (int32_t i = 0; i < 256; ++i) table->map[i] = static_cast<uint8_t>(i);
+    for (int32_t i = 0; i < 256; ++i)
+        table->map[i] = static_cast<uint8_t>(i);
     const int32_t width = from->width < to->width ? from->width : to->width;
     const int32_t height = from->height < to->height ? from->height : to->height;
     for (int32_t y = 0; y < height; ++y)

@@ -21,7 +21,9 @@ static void release_glyphs(Font &font) {
     font.loaded = false;
 }
 
-void font_free(int32_t n) { release_glyphs(fonts[font_index(n)]); }
+void font_free(int32_t n) {
+    release_glyphs(fonts[font_index(n)]);
+}
 
 int32_t font_load(int32_t n, const char *path) {
     Font &font = fonts[font_index(n)];
@@ -39,8 +41,8 @@ int32_t font_load(int32_t n, const char *path) {
     for (int32_t row = 0; row < FONT_GRID; ++row) {
         for (int32_t column = 0; column < FONT_GRID; ++column) {
             const int32_t code = row * FONT_GRID + column;
-            bitmap_from_screen(column * cell_width, row * cell_height, cell_width, cell_height, cell,
-                               image);
+            bitmap_from_screen(column * cell_width, row * cell_height, cell_width, cell_height,
+                               cell, image);
             int32_t left = 0, top = 0;
             bitmap_trim(cell, &left, nullptr, &top, nullptr);
             // The trimmed-off corner becomes the hot spot, so the glyph drawn

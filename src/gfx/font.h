@@ -22,7 +22,9 @@ struct Font {
 extern Font fonts[FONT_COUNT];
 
 // Font numbers are taken modulo 4 (negative ones too).
-inline int32_t font_index(int32_t n) { return n & (FONT_COUNT - 1); }
+inline int32_t font_index(int32_t n) {
+    return n & (FONT_COUNT - 1);
+}
 
 // Cuts font n from the image at `path`; 1 on success, 0 on failure (the font
 // is then unloaded). Glyphs the font held before are released first.

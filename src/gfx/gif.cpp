@@ -20,7 +20,9 @@ int32_t gif_read_bytes(int32_t handle, void *buffer, int32_t count) {
     return total;
 }
 
-static int32_t read_u16(const uint8_t *bytes) { return bytes[0] | (bytes[1] << 8); }
+static int32_t read_u16(const uint8_t *bytes) {
+    return bytes[0] | (bytes[1] << 8);
+}
 
 bool gif_parse_header(const uint8_t bytes[GIF_HEADER_SIZE], GifHeader *out) {
     if (bytes[0] != 'G' || bytes[1] != 'I' || bytes[2] != 'F') return false;
@@ -38,7 +40,9 @@ void gif_parse_descriptor(const uint8_t bytes[GIF_DESCRIPTOR_SIZE], GifDescripto
     out->flags = bytes[8];
 }
 
-int32_t gif_table_entries(uint8_t flags) { return 1 << ((flags & 7) + 1); }
+int32_t gif_table_entries(uint8_t flags) {
+    return 1 << ((flags & 7) + 1);
+}
 
 bool gif_read_colour_table(int32_t handle, int32_t entries, Palette *palette) {
     int32_t bytes = entries * 3; // at most 768
@@ -251,7 +255,8 @@ static bool decode_blocks(int32_t handle, uint8_t *destination, Palette *palette
             if (!gif_skip_sub_blocks(handle)) return true;
         } else if (kind == ',') {
             uint8_t bytes[GIF_DESCRIPTOR_SIZE];
-            if (gif_read_bytes(handle, bytes, GIF_DESCRIPTOR_SIZE) != GIF_DESCRIPTOR_SIZE) return false;
+            if (gif_read_bytes(handle, bytes, GIF_DESCRIPTOR_SIZE) != GIF_DESCRIPTOR_SIZE)
+                return false;
             GifDescriptor descriptor;
             gif_parse_descriptor(bytes, &descriptor);
             if (descriptor.flags & GIF_TABLE_FLAG) {

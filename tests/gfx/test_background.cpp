@@ -33,7 +33,8 @@ struct BackgroundTest : ::testing::Test {
     }
     void TearDown() override {
         release_background();
-        for (int n = 0; n < FONT_COUNT; ++n) font_free(n);
+        for (int n = 0; n < FONT_COUNT; ++n)
+            font_free(n);
         clear_sprite_queue();
         screen_free(main_screen);
         main_screen = nullptr;
@@ -41,7 +42,9 @@ struct BackgroundTest : ::testing::Test {
     }
 };
 
-std::vector<uint8_t> palette_bytes(const Palette &p) { return std::vector<uint8_t>(p.rgb, p.rgb + 768); }
+std::vector<uint8_t> palette_bytes(const Palette &p) {
+    return std::vector<uint8_t>(p.rgb, p.rgb + 768);
+}
 
 // 384 bytes of pal.act: entry i is (200 - i, 3, 2i), colours the test
 // palettes of the images do not have.
@@ -59,12 +62,15 @@ TEST_F(BackgroundTest, LevelBackgroundTakesEntries0To127FromPalAct) {
     std::vector<uint8_t> colours = gif_test_colours(256); // what make_simple_gif writes
     std::vector<uint8_t> pixels = gif_test_pixels(320, 240, 256, 9);
     write_file("data/bgs/level1.gif", make_simple_gif(320, 240, pixels, 256));
-    std::string act = pal_act() + std::string(400, '\x77'); // bytes after the first 384 are not used
+    std::string act =
+        pal_act() + std::string(400, '\x77'); // bytes after the first 384 are not used
     write_file("data/pal.act", act);
 
     load_background("data/bgs/level1", true);
     ASSERT_NE(background_screen, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(background_screen->pixels, background_screen->pixels + 320 * 240), pixels);
+    EXPECT_EQ(
+        std::vector<uint8_t>(background_screen->pixels, background_screen->pixels + 320 * 240),
+        pixels);
 
     std::vector<uint8_t> expected(colours);
     std::memcpy(expected.data(), act.data(), 384);
@@ -83,15 +89,17 @@ TEST_F(BackgroundTest, LevelBackgroundTakesEntries0To127FromPalAct) {
 
 TEST_F(BackgroundTest, TitleBackgroundKeepsTheImagePaletteAndBuildsNoTables) {
     std::vector<uint8_t> colours = gif_test_colours(256, 8);
-    write_file("data/bgs/level.gif", make_simple_gif(320, 240, gif_test_pixels(320, 240, 256), 256));
-    write_file("data/bgs/title.gif", make_gif([&] {
-        GifFixture f;
-        f.width = 320;
-        f.height = 240;
-        f.global_colours = colours;
-        f.blocks.push_back({0, 0, 320, 240, gif_test_pixels(320, 240, 256, 3), false, {}});
-        return f;
-    }()));
+    write_file("data/bgs/level.gif",
+               make_simple_gif(320, 240, gif_test_pixels(320, 240, 256), 256));
+    write_file(
+        "data/bgs/title.gif", make_gif([&] {
+            GifFixture f;
+            f.width = 320;
+            f.height = 240;
+            f.global_colours = colours;
+            f.blocks.push_back({0, 0, 320, 240, gif_test_pixels(320, 240, 256, 3), false, {}});
+            return f;
+        }()));
     write_file("data/pal.act", pal_act());
     load_background("data/bgs/level", true); // tables from an earlier level go with it
     ASSERT_NE(multiply_table, nullptr);
@@ -106,7 +114,8 @@ TEST_F(BackgroundTest, TitleBackgroundKeepsTheImagePaletteAndBuildsNoTables) {
 
 TEST_F(BackgroundTest, WithoutPalActTheImagePaletteStays) {
     std::vector<uint8_t> colours = gif_test_colours(256);
-    write_file("data/bgs/select.gif", make_simple_gif(320, 240, gif_test_pixels(320, 240, 256), 256));
+    write_file("data/bgs/select.gif",
+               make_simple_gif(320, 240, gif_test_pixels(320, 240, 256), 256));
     load_background("data/bgs/select", true);
     std::vector<uint8_t> expected(colours);
     expected[0] = expected[1] = expected[2] = 0;
@@ -150,7 +159,8 @@ TEST_F(BackgroundTest, LoadingTextIsQueuedAndDrawnOnTheMainScreen) {
     mkdir("data/sprites", 0755);
     write_file("data/sprites/font.gif", make_test_font_gif(8));
     ASSERT_EQ(font_load(0, "data/sprites/font"), 1);
-    write_file("data/bgs/logo.gif", make_simple_gif(320, 240, std::vector<uint8_t>(320 * 240, 0), 256));
+    write_file("data/bgs/logo.gif",
+               make_simple_gif(320, 240, std::vector<uint8_t>(320 * 240, 0), 256));
     queue_sprite(0, 0, 1, fonts[0].glyphs['x'], SPRITE_PLAIN, nullptr); // cleared first
     load_background("data/bgs/logo", false);
     // "Loading..." stays queued for the next frame.
@@ -162,7 +172,8 @@ TEST_F(BackgroundTest, LoadingTextIsQueuedAndDrawnOnTheMainScreen) {
     int lit = 0, outside = 0;
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x)
-            if (main_screen->pixels[y * 320 + x]) (x >= 120 && y >= 110 && y < 118 ? lit : outside) += 1;
+            if (main_screen->pixels[y * 320 + x])
+                (x >= 120 && y >= 110 && y < 118 ? lit : outside) += 1;
     EXPECT_GT(lit, 0);
     EXPECT_EQ(outside, 0);
 }
@@ -231,7 +242,8 @@ TEST_F(RemapTest, NoTableIsAddedWhenItCannotBeMade) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        for (int i = 0; i < 7; ++i) model.remaps[i] = i < c.occupied ? new RemapTable{} : nullptr;
+        for (int i = 0; i < 7; ++i)
+            model.remaps[i] = i < c.occupied ? new RemapTable{} : nullptr;
         RemapTable *before[7];
         std::memcpy(before, model.remaps, sizeof before);
         EXPECT_FALSE(make_remap(&model, c.base, c.recoloured));

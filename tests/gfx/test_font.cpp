@@ -23,7 +23,8 @@ struct FontTest : ::testing::Test {
         clear_sprite_queue();
     }
     void TearDown() override {
-        for (int n = 0; n < FONT_COUNT; ++n) font_free(n);
+        for (int n = 0; n < FONT_COUNT; ++n)
+            font_free(n);
         clear_sprite_queue();
         EXPECT_EQ(pak_handles_in_use(), 0);
     }
@@ -65,7 +66,8 @@ TEST_F(FontTest, CellsBecomeGlyphsWithAdvancesAndTheTrimOffsetAsHotSpot) {
         int code, advance, width, height;
     };
     // advance = glyph width + 16 / 10; empty cells 16 / 3; "i" has 1 + 1 = 2.
-    const Case cases[] = {{'A', 6, 5, 9}, {'W', 17, 16, 16}, {'i', 2, 1, 10}, {' ', 5, 0, 0}, {0, 5, 0, 0}, {255, 5, 0, 0}};
+    const Case cases[] = {{'A', 6, 5, 9}, {'W', 17, 16, 16}, {'i', 2, 1, 10},
+                          {' ', 5, 0, 0}, {0, 5, 0, 0},      {255, 5, 0, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
         ASSERT_NE(f.glyphs[c.code], nullptr);
@@ -106,8 +108,8 @@ TEST_F(FontTest, PrintQueuesOneGlyphPerCharacterAlongTheLine) {
     font_print(10, 40, 0, "A%cB%s", '\n', "A");
     ASSERT_EQ(sprite_queue_count(), 4u);
     const int expected_x[4] = {10, 16, 16 + 3, 16 + 3 + 9};
-    const Sprite *expected_glyph[4] = {fonts[0].glyphs['A'], fonts[0].glyphs['\n'], fonts[0].glyphs['B'],
-                                       fonts[0].glyphs['A']};
+    const Sprite *expected_glyph[4] = {fonts[0].glyphs['A'], fonts[0].glyphs['\n'],
+                                       fonts[0].glyphs['B'], fonts[0].glyphs['A']};
     for (uint32_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const SpriteQueueEntry *e = sprite_queue_entry(i);
@@ -122,7 +124,7 @@ TEST_F(FontTest, PrintQueuesOneGlyphPerCharacterAlongTheLine) {
 TEST_F(FontTest, FontNumbersAreTakenModuloFour) {
     write_font("one.gif", {{'x', 0, 0, 3, 3, 1}});
     write_font("two.gif", {{'x', 0, 0, 9, 3, 1}});
-    ASSERT_EQ(font_load(5, "one"), 1); // font 1
+    ASSERT_EQ(font_load(5, "one"), 1);  // font 1
     ASSERT_EQ(font_load(-2, "two"), 1); // font 2
     EXPECT_TRUE(fonts[1].loaded);
     EXPECT_TRUE(fonts[2].loaded);
@@ -152,7 +154,8 @@ TEST_F(FontTest, TextIsCutAt1023Characters) {
     std::memset(box->pixels, 1, 4);
     f.glyphs['Z'] = sprite_create(box, 0, 0);
     bitmap_free(box);
-    for (int c = 0; c < 256; ++c) f.advance[c] = 1;
+    for (int c = 0; c < 256; ++c)
+        f.advance[c] = 1;
     f.loaded = true;
 
     for (size_t before : {size_t{1022}, size_t{1023}, size_t{3000}}) {
@@ -171,14 +174,17 @@ TEST_F(FontTest, TextIsCutAt1023Characters) {
 
 TEST_F(FontTest, FailedLoadsLeaveTheFontUnloaded) {
     write_font("good.gif", {{'A', 0, 0, 4, 4, 3}});
-    write_file("tiny.gif", make_simple_gif(12, 12, std::vector<uint8_t>(144, 1), 2)); // cells of 0x0
-    write_file("broken.gif", make_simple_gif(256, 256, std::vector<uint8_t>(65536, 1), 2).substr(0, 200));
+    write_file("tiny.gif",
+               make_simple_gif(12, 12, std::vector<uint8_t>(144, 1), 2)); // cells of 0x0
+    write_file("broken.gif",
+               make_simple_gif(256, 256, std::vector<uint8_t>(65536, 1), 2).substr(0, 200));
     for (const char *path : {"missing", "tiny", "broken"}) {
         SCOPED_TRACE(path);
         ASSERT_EQ(font_load(2, "good"), 1);
         EXPECT_EQ(font_load(2, path), 0);
         EXPECT_FALSE(fonts[2].loaded);
-        for (const Sprite *g : fonts[2].glyphs) ASSERT_EQ(g, nullptr);
+        for (const Sprite *g : fonts[2].glyphs)
+            ASSERT_EQ(g, nullptr);
         clear_sprite_queue();
         font_print(0, 0, 2, "AAA");
         EXPECT_EQ(sprite_queue_count(), 0u);
@@ -191,7 +197,8 @@ TEST_F(FontTest, FreeReleasesEveryGlyph) {
     ASSERT_EQ(font_load(0, "good"), 1); // reloading releases the first set (LeakSanitizer checks)
     font_free(0);
     EXPECT_FALSE(fonts[0].loaded);
-    for (const Sprite *g : fonts[0].glyphs) ASSERT_EQ(g, nullptr);
+    for (const Sprite *g : fonts[0].glyphs)
+        ASSERT_EQ(g, nullptr);
     font_free(0); // twice is harmless
 }
 

@@ -17,7 +17,9 @@ namespace {
 struct GifTest : ::testing::Test {
     ScratchDir dir;
     void SetUp() override { std::snprintf(pack_path, sizeof pack_path, "%s", "no-such.pak"); }
-    void TearDown() override { EXPECT_EQ(pak_handles_in_use(), 0) << "a file handle was left open"; }
+    void TearDown() override {
+        EXPECT_EQ(pak_handles_in_use(), 0) << "a file handle was left open";
+    }
 
     Screen *screen_of(const std::string &bytes, Palette *palette = nullptr) {
         write_file("pic.gif", bytes);
@@ -83,16 +85,19 @@ struct Shape {
 TEST_F(GifTest, SingleImagesDecodeLikeGiflib) {
     // Colour counts 2..256 give every minimum code size from 2 to 8.
     const Shape shapes[] = {
-        {1, 1, 2, false},     {1, 1, 2, true},      {3, 7, 2, true},       {4, 4, 4, false},
-        {16, 16, 16, false},  {17, 9, 8, true},     {64, 64, 32, false},   {100, 50, 64, true},
-        {130, 3, 128, false}, {5, 300, 256, true},  {320, 240, 256, false}, {320, 240, 256, true},
-        {2048, 128, 256, false}, {2048, 128, 32, true}, {7, 1000, 2, false},
+        {1, 1, 2, false},        {1, 1, 2, true},        {3, 7, 2, true},
+        {4, 4, 4, false},        {16, 16, 16, false},    {17, 9, 8, true},
+        {64, 64, 32, false},     {100, 50, 64, true},    {130, 3, 128, false},
+        {5, 300, 256, true},     {320, 240, 256, false}, {320, 240, 256, true},
+        {2048, 128, 256, false}, {2048, 128, 32, true},  {7, 1000, 2, false},
     };
     for (const Shape &s : shapes) {
         std::string what = std::to_string(s.width) + "x" + std::to_string(s.height) + " " +
                            std::to_string(s.colours) + (s.interlaced ? " interlaced" : "");
-        std::vector<uint8_t> pixels = gif_test_pixels(s.width, s.height, s.colours, s.width * 31 + s.height);
-        expect_like_reference(*this, make_simple_gif(s.width, s.height, pixels, s.colours, s.interlaced),
+        std::vector<uint8_t> pixels =
+            gif_test_pixels(s.width, s.height, s.colours, s.width * 31 + s.height);
+        expect_like_reference(*this,
+                              make_simple_gif(s.width, s.height, pixels, s.colours, s.interlaced),
                               what.c_str());
     }
 }
@@ -123,11 +128,14 @@ TEST_F(GifTest, SeveralBlocksWithLocalTablesAndExtensionsDecodeLikeGiflib) {
     file.comment = "made by a paint program";
     file.loop_extension = true;
     GifFixtureBlock back{0, 0, 64, 48, gif_test_pixels(64, 48, 16, 1), false, {}};
-    GifFixtureBlock local{10, 5, 30, 20, gif_test_pixels(30, 20, 64, 2), true, gif_test_colours(64, 9)};
+    GifFixtureBlock local{
+        10, 5, 30, 20, gif_test_pixels(30, 20, 64, 2), true, gif_test_colours(64, 9)};
     local.transparent = 3;
     local.delay = 10;
-    GifFixtureBlock corner{50, 40, 14, 8, gif_test_pixels(14, 8, 4, 4), false, gif_test_colours(4, 5)};
-    GifFixtureBlock over{0, 0, 8, 8, std::vector<uint8_t>(64, 7), false, {}}; // later blocks lie over earlier ones
+    GifFixtureBlock corner{
+        50, 40, 14, 8, gif_test_pixels(14, 8, 4, 4), false, gif_test_colours(4, 5)};
+    GifFixtureBlock over{0,     0, 8, 8, std::vector<uint8_t>(64, 7),
+                         false, {}}; // later blocks lie over earlier ones
     file.blocks = {back, local, corner, over};
     expect_like_reference(*this, make_gif(file), "four blocks");
 }
@@ -170,7 +178,8 @@ TEST_F(GifTest, CodeSizesAndStreamsGiflibWouldNotWrite) {
         std::vector<uint8_t> pixels = gif_test_pixels(c.width, c.height, c.colours, c.width);
         RawGif gif;
         gif.header(c.width, c.height).descriptor(0, 0, c.width, c.height);
-        gif.image_data(c.min_code_size, lzw_encode(pixels, c.min_code_size, c.clear_when_full, c.clear_every));
+        gif.image_data(c.min_code_size,
+                       lzw_encode(pixels, c.min_code_size, c.clear_when_full, c.clear_every));
         gif.trailer();
         Bitmap *b = bitmap_of(gif.bytes);
         ASSERT_NE(b, nullptr);
@@ -211,7 +220,8 @@ TEST_F(GifTest, GlobalTableFillsOnlyItsOwnEntries) {
     Screen *s = screen_of(make_simple_gif(8, 8, gif_test_pixels(8, 8, 16), 16), &palette);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(palette.rgb, palette.rgb + 48), colours);
-    for (int i = 48; i < 768; ++i) ASSERT_EQ(palette.rgb[i], 0xAA) << "byte " << i;
+    for (int i = 48; i < 768; ++i)
+        ASSERT_EQ(palette.rgb[i], 0xAA) << "byte " << i;
     screen_free(s);
 }
 
@@ -238,7 +248,8 @@ TEST_F(GifTest, BlocksArePlacedAndClippedToTheDestination) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> data = gif_test_pixels(c.data_pixels, 1, 255, 7);
-        for (uint8_t &p : data) p = static_cast<uint8_t>(p | 1); // never 0: visible where written
+        for (uint8_t &p : data)
+            p = static_cast<uint8_t>(p | 1); // never 0: visible where written
         // Expected: image row r of the stream lands at top + r (interlaced
         // rows in pass order), clipped to 16x8.
         std::vector<uint8_t> expected(16 * 8, 0);
@@ -246,9 +257,11 @@ TEST_F(GifTest, BlocksArePlacedAndClippedToTheDestination) {
         if (c.interlaced) {
             const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
             for (int p = 0; p < 4; ++p)
-                for (int r = start[p]; r < c.height; r += step[p]) rows.push_back(r);
+                for (int r = start[p]; r < c.height; r += step[p])
+                    rows.push_back(r);
         } else {
-            for (int r = 0; r < c.height; ++r) rows.push_back(r);
+            for (int r = 0; r < c.height; ++r)
+                rows.push_back(r);
         }
         size_t at = 0;
         for (int r : rows)
@@ -267,7 +280,8 @@ TEST_F(GifTest, BlocksArePlacedAndClippedToTheDestination) {
 }
 
 TEST_F(GifTest, DamagedFilesFailWithoutTouchingMemoryOutsideTheImage) {
-    auto image = [](int min_code_size, const std::string &data, bool terminate = true, int block = 255) {
+    auto image = [](int min_code_size, const std::string &data, bool terminate = true,
+                    int block = 255) {
         RawGif gif;
         gif.header(8, 8, 1).colours(4).descriptor(0, 0, 8, 8);
         gif.image_data(min_code_size, data, block, terminate);
@@ -291,12 +305,23 @@ TEST_F(GifTest, DamagedFilesFailWithoutTouchingMemoryOutsideTheImage) {
         {"next free code with no string before it", image(2, lzw_pack_codes({4, 6, 5}, 2))},
         {"next free code right after a clear", image(2, lzw_pack_codes({4, 1, 2, 4, 6, 5}, 2))},
         {"sub-blocks end before the end code", image(2, no_end)},
-        {"data ends with the file", RawGif().header(8, 8, 1).colours(4).descriptor(0, 0, 8, 8)
-                                        .image_data(2, no_end, 255, false).bytes},
-        {"sub-block longer than the file", RawGif().header(8, 8, 1).colours(4).descriptor(0, 0, 8, 8)
-                                               .byte(2).byte(200).raw("abcdefghij").bytes},
+        {"data ends with the file", RawGif()
+                                        .header(8, 8, 1)
+                                        .colours(4)
+                                        .descriptor(0, 0, 8, 8)
+                                        .image_data(2, no_end, 255, false)
+                                        .bytes},
+        {"sub-block longer than the file", RawGif()
+                                               .header(8, 8, 1)
+                                               .colours(4)
+                                               .descriptor(0, 0, 8, 8)
+                                               .byte(2)
+                                               .byte(200)
+                                               .raw("abcdefghij")
+                                               .bytes},
         {"global table cut short", RawGif().header(8, 8, 7).colours(10).bytes},
-        {"local table cut short", RawGif().header(8, 8).descriptor(0, 0, 8, 8, 0x87).colours(3).bytes},
+        {"local table cut short",
+         RawGif().header(8, 8).descriptor(0, 0, 8, 8, 0x87).colours(3).bytes},
         {"descriptor cut short", RawGif().header(8, 8, 1).colours(4).byte(',').u16(0).u16(0).bytes},
         {"no code size byte", RawGif().header(8, 8, 1).colours(4).descriptor(0, 0, 8, 8).bytes},
     };

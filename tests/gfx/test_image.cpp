@@ -43,21 +43,50 @@ TEST_F(ImageTest, NamesResolveToTheExactFileOrTheOneWithGifAppended) {
     const Case cases[] = {
         {"exact name", {{"logo", solid_gif(8, 2, 1)}}, {}, "logo", 8},
         {"bare name missing, .gif found", {{"logo.gif", solid_gif(12, 2, 1)}}, {}, "logo", 12},
-        {"exact name preferred", {{"logo", solid_gif(8, 2, 1)}, {"logo.gif", solid_gif(12, 2, 1)}}, {}, "logo", 8},
-        {"exact name not a GIF", {{"logo", not_gif}, {"logo.gif", solid_gif(12, 2, 1)}}, {}, "logo", 12},
-        {"exact name too short for a header", {{"logo", "GIF89a"}, {"logo.gif", solid_gif(12, 2, 1)}}, {}, "logo", 12},
+        {"exact name preferred",
+         {{"logo", solid_gif(8, 2, 1)}, {"logo.gif", solid_gif(12, 2, 1)}},
+         {},
+         "logo",
+         8},
+        {"exact name not a GIF",
+         {{"logo", not_gif}, {"logo.gif", solid_gif(12, 2, 1)}},
+         {},
+         "logo",
+         12},
+        {"exact name too short for a header",
+         {{"logo", "GIF89a"}, {"logo.gif", solid_gif(12, 2, 1)}},
+         {},
+         "logo",
+         12},
         {"neither is a GIF", {{"logo", not_gif}, {"logo.gif", not_gif}}, {}, "logo", 0},
         {"nothing there", {}, {}, "logo", 0},
         {"path already ends in .gif", {{"logo.gif", solid_gif(16, 2, 1)}}, {}, "logo.gif", 16},
-        {"from the pack with .gif", {}, {{"data/sprites/font.gif", solid_gif(20, 2, 1)}}, "data/sprites/font", 20},
-        {"pack names ignore case", {}, {{"DATA/SPRITES/FONT", solid_gif(24, 2, 1)}}, "data/sprites/font", 24},
-        {"exact name in the pack before .gif on disk", {{"pic.gif", solid_gif(28, 2, 1)}}, {{"pic", solid_gif(32, 2, 1)}}, "pic", 32},
-        {"non-GIF pack entry passed over", {}, {{"pic", not_gif}, {"pic.gif", solid_gif(36, 2, 1)}}, "pic", 36},
+        {"from the pack with .gif",
+         {},
+         {{"data/sprites/font.gif", solid_gif(20, 2, 1)}},
+         "data/sprites/font",
+         20},
+        {"pack names ignore case",
+         {},
+         {{"DATA/SPRITES/FONT", solid_gif(24, 2, 1)}},
+         "data/sprites/font",
+         24},
+        {"exact name in the pack before .gif on disk",
+         {{"pic.gif", solid_gif(28, 2, 1)}},
+         {{"pic", solid_gif(32, 2, 1)}},
+         "pic",
+         32},
+        {"non-GIF pack entry passed over",
+         {},
+         {{"pic", not_gif}, {"pic.gif", solid_gif(36, 2, 1)}},
+         "pic",
+         36},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir inner;
-        for (const auto &[name, bytes] : c.disk) write_file(name, bytes);
+        for (const auto &[name, bytes] : c.disk)
+            write_file(name, bytes);
         std::vector<PackEntry> pack = c.pack;
         write_pack("test.pak", pack);
         bool opened = image_open(c.path);
@@ -90,7 +119,8 @@ TEST_F(ImageTest, BitmapSidesAreCappedAt4096) {
     struct Case {
         int width, height, expected_width, expected_height;
     };
-    const Case cases[] = {{5000, 100, 4096, 100}, {100, 4097, 100, 4096}, {4096, 3, 4096, 3}, {3, 1, 3, 1}};
+    const Case cases[] = {
+        {5000, 100, 4096, 100}, {100, 4097, 100, 4096}, {4096, 3, 4096, 3}, {3, 1, 3, 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         std::vector<uint8_t> pixels = gif_test_pixels(c.width, c.height, 256, c.width);
@@ -103,7 +133,8 @@ TEST_F(ImageTest, BitmapSidesAreCappedAt4096) {
         bool same = true;
         for (int y = 0; y < c.expected_height && same; ++y)
             same = std::memcmp(b->pixels + static_cast<size_t>(y) * c.expected_width,
-                               pixels.data() + static_cast<size_t>(y) * c.width, c.expected_width) == 0;
+                               pixels.data() + static_cast<size_t>(y) * c.width,
+                               c.expected_width) == 0;
         EXPECT_TRUE(same);
         bitmap_free(b);
     }
@@ -144,7 +175,8 @@ TEST_F(ImageTest, LogicalSizesThatCannotBeAllocatedAreRefused) {
         EXPECT_EQ(b != nullptr, c.bitmap_loads);
         if (b) {
             bool blank = true;
-            for (int64_t i = 0; i < int64_t{b->width} * b->height; ++i) blank &= b->pixels[i] == 0;
+            for (int64_t i = 0; i < int64_t{b->width} * b->height; ++i)
+                blank &= b->pixels[i] == 0;
             EXPECT_TRUE(blank);
         }
         bitmap_free(b);
@@ -154,7 +186,9 @@ TEST_F(ImageTest, LogicalSizesThatCannotBeAllocatedAreRefused) {
 TEST_F(ImageTest, UncoveredPixelsAreZero) {
     // A 4x4 block in the middle of a 16x8 picture whose colours are never 0.
     RawGif gif;
-    gif.header(16, 8).descriptor(6, 2, 4, 4).image_data(8, lzw_encode(std::vector<uint8_t>(16, 9), 8));
+    gif.header(16, 8)
+        .descriptor(6, 2, 4, 4)
+        .image_data(8, lzw_encode(std::vector<uint8_t>(16, 9), 8));
     write_file("part.gif", gif.trailer().bytes);
     Screen *s = load_screen("part", nullptr);
     Bitmap *b = load_bitmap("part");
@@ -173,8 +207,10 @@ TEST_F(ImageTest, UncoveredPixelsAreZero) {
 TEST_F(ImageTest, FailedLoadsCloseTheirFiles) {
     // Each failed load closes its file: nine failures in a row still leave
     // a handle for the next load.
-    write_file("bad.gif", RawGif().header(8, 8, 1).colours(4).descriptor(0, 0, 8, 8).byte(2).byte(0).bytes);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(load_bitmap("bad"), nullptr);
+    write_file("bad.gif",
+               RawGif().header(8, 8, 1).colours(4).descriptor(0, 0, 8, 8).byte(2).byte(0).bytes);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(load_bitmap("bad"), nullptr);
     write_file("good.gif", solid_gif(8, 8, 3));
     Bitmap *b = load_bitmap("good");
     ASSERT_NE(b, nullptr);

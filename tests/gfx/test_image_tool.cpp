@@ -81,7 +81,8 @@ TEST(ImageTool, DecodesAGifToPpmWithItsPaletteAndToPgmIndices) {
                 uint8_t index = ref.pixels[y * 23 + x];
                 ASSERT_EQ(static_cast<uint8_t>(pgm.data[y * 20 + x]), index) << x << "," << y;
                 for (int ch = 0; ch < 3; ++ch)
-                    ASSERT_EQ(static_cast<uint8_t>(ppm.data[(y * 20 + x) * 3 + ch]), ref.palette[index * 3 + ch]);
+                    ASSERT_EQ(static_cast<uint8_t>(ppm.data[(y * 20 + x) * 3 + ch]),
+                              ref.palette[index * 3 + ch]);
             }
     }
 }
@@ -90,7 +91,8 @@ TEST(ImageTool, DamagedOrMissingImagesFailWithAMessage) {
     ScratchDir dir;
     std::string good = make_simple_gif(16, 16, gif_test_pixels(16, 16, 256), 256);
     write_file("cut.gif", good.substr(0, good.size() / 2));
-    write_file("badcode.gif", RawGif().header(8, 8).descriptor(0, 0, 8, 8).image_data(11, "xyz").trailer().bytes);
+    write_file("badcode.gif",
+               RawGif().header(8, 8).descriptor(0, 0, 8, 8).image_data(11, "xyz").trailer().bytes);
     write_file("huge.gif", RawGif().header(65535, 65535).trailer().bytes);
     write_file("text.gif", "hello, not a picture");
     for (const char *name : {"cut", "badcode", "huge", "text", "missing"}) {
@@ -100,8 +102,8 @@ TEST(ImageTool, DamagedOrMissingImagesFailWithAMessage) {
         EXPECT_NE(run.err.find(name), std::string::npos) << run.err;
         EXPECT_NE(access("out.ppm", F_OK), 0) << "nothing is written for a failed load";
     }
-    EXPECT_EQ(image_tool("cut").status, 1);                       // no output file named
-    EXPECT_EQ(image_tool("cut out.ppm --indices").status, 1);     // option without its value
+    EXPECT_EQ(image_tool("cut").status, 1);                   // no output file named
+    EXPECT_EQ(image_tool("cut out.ppm --indices").status, 1); // option without its value
 }
 
 } // namespace

@@ -32,7 +32,8 @@ std::vector<uint8_t> gif_test_pixels(int width, int height, int colours, uint32_
         uint8_t value = static_cast<uint8_t>(r % static_cast<uint32_t>(colours));
         // Long runs make long LZW strings, single pixels make many codes.
         size_t run = (r >> 12) % 4 == 0 ? 1 + (r >> 16) % 300 : 1 + (r >> 16) % 3;
-        for (size_t k = 0; k < run && i < pixels.size(); ++k) pixels[i++] = value;
+        for (size_t k = 0; k < run && i < pixels.size(); ++k)
+            pixels[i++] = value;
     }
     return pixels;
 }
@@ -41,8 +42,8 @@ std::vector<uint8_t> gif_test_pixels(int width, int height, int colours, uint32_
 // Writing through giflib
 
 static int write_to_string(GifFileType *gif, const GifByteType *data, int length) {
-    static_cast<std::string *>(gif->UserData)->append(reinterpret_cast<const char *>(data),
-                                                      static_cast<size_t>(length));
+    static_cast<std::string *>(gif->UserData)
+        ->append(reinterpret_cast<const char *>(data), static_cast<size_t>(length));
     return length;
 }
 
@@ -66,7 +67,8 @@ std::string make_gif(const GifFixture &file) {
     GifFileType *gif = EGifOpen(&out, write_to_string, &error);
     if (!gif) throw std::runtime_error("EGifOpen failed");
     bool extensions = !file.comment.empty() || file.loop_extension;
-    for (const GifFixtureBlock &block : file.blocks) extensions |= block.transparent >= 0 || block.delay > 0;
+    for (const GifFixtureBlock &block : file.blocks)
+        extensions |= block.transparent >= 0 || block.delay > 0;
     EGifSetGifVersion(gif, extensions);
 
     auto fail = [&](const char *what) {
@@ -97,10 +99,12 @@ std::string make_gif(const GifFixture &file) {
             GraphicsControlBlock gcb{};
             gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
             gcb.DelayTime = block.delay;
-            gcb.TransparentColor = block.transparent >= 0 ? block.transparent : NO_TRANSPARENT_COLOR;
+            gcb.TransparentColor =
+                block.transparent >= 0 ? block.transparent : NO_TRANSPARENT_COLOR;
             GifByteType ext[4];
             size_t length = EGifGCBToExtension(&gcb, ext);
-            if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), ext) != GIF_OK)
+            if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), ext) !=
+                GIF_OK)
                 fail("graphic control extension");
         }
         ColorMapObject *local = make_map(block.local_colours);
@@ -113,7 +117,8 @@ std::string make_gif(const GifFixture &file) {
                                block.interlaced, local);
         GifFreeMapObject(local);
         if (put != GIF_OK) fail("image descriptor");
-        if (block.pixels.size() != static_cast<size_t>(block.width) * static_cast<size_t>(block.height))
+        if (block.pixels.size() !=
+            static_cast<size_t>(block.width) * static_cast<size_t>(block.height))
             fail("pixel count does not match the block size");
         std::vector<GifPixelType> row(static_cast<size_t>(block.width));
         auto put_row = [&](int y) {
@@ -124,9 +129,11 @@ std::string make_gif(const GifFixture &file) {
         if (block.interlaced) {
             static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass)
-                for (int y = start[pass]; y < block.height; y += step[pass]) put_row(y);
+                for (int y = start[pass]; y < block.height; y += step[pass])
+                    put_row(y);
         } else {
-            for (int y = 0; y < block.height; ++y) put_row(y);
+            for (int y = 0; y < block.height; ++y)
+                put_row(y);
         }
     }
     if (EGifCloseFile(gif, &error) != GIF_OK) throw std::runtime_error("EGifCloseFile failed");
@@ -174,7 +181,8 @@ static void apply_map(std::vector<uint8_t> &palette, const ColorMapObject *map) 
     }
 }
 
-ReferenceImage reference_decode(const std::string &bytes, const std::vector<uint8_t> &initial_palette) {
+ReferenceImage reference_decode(const std::string &bytes,
+                                const std::vector<uint8_t> &initial_palette) {
     ReferenceImage image;
     ReadCursor cursor{&bytes, 0};
     int error = 0;
@@ -279,7 +287,9 @@ RawGif &RawGif::extension(int label, const std::vector<std::string> &blocks) {
     return *this;
 }
 
-RawGif &RawGif::trailer() { return byte(';'); }
+RawGif &RawGif::trailer() {
+    return byte(';');
+}
 
 // ---------------------------------------------------------------------------
 // LZW coding

@@ -26,7 +26,7 @@ struct GifFixture {
     int width = 0, height = 0;           // logical screen
     std::vector<uint8_t> global_colours; // rgb triples, a power of two 2..256; empty: none
     std::vector<GifFixtureBlock> blocks;
-    std::string comment;     // non-empty: a comment extension after the screen descriptor
+    std::string comment;         // non-empty: a comment extension after the screen descriptor
     bool loop_extension = false; // an application extension (looping animation)
 };
 

@@ -22,7 +22,8 @@ const char *take_indices_option(int &argc, char **argv) {
         if (std::strcmp(argv[i], "--indices") != 0) continue;
         if (i + 1 >= argc) return nullptr;
         const char *value = argv[i + 1];
-        for (int j = i; j + 2 < argc; ++j) argv[j] = argv[j + 2];
+        for (int j = i; j + 2 < argc; ++j)
+            argv[j] = argv[j + 2];
         argc -= 2;
         return value;
     }
@@ -41,10 +42,12 @@ int run_image(int argc, char **argv) {
     Palette palette{};
     Screen *screen = load_screen(path, &palette);
     if (!screen)
-        return tool_fail("image: cannot load '%s': missing, not a GIF, damaged, or too large", path);
+        return tool_fail("image: cannot load '%s': missing, not a GIF, damaged, or too large",
+                         path);
 
     const size_t pixels = static_cast<size_t>(screen->width) * static_cast<size_t>(screen->height);
-    const std::string header_size = std::to_string(screen->width) + " " + std::to_string(screen->height);
+    const std::string header_size =
+        std::to_string(screen->width) + " " + std::to_string(screen->height);
     std::string ppm = "P6\n" + header_size + "\n255\n";
     const size_t ppm_header = ppm.size();
     ppm.resize(ppm_header + pixels * 3);
@@ -67,4 +70,5 @@ int run_image(int argc, char **argv) {
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(image, "image", "image PATH OUT.ppm [--pak PAK] [--indices OUT.pgm]", run_image);
+REGISTER_TOOL_COMMAND(image, "image", "image PATH OUT.ppm [--pak PAK] [--indices OUT.pgm]",
+                      run_image);
