@@ -463,4 +463,36 @@ TEST_F(ModelFile, HundredModelsAndNoMore) {
               "Cannot load model from 'models/last.txt' - too many models");
 }
 
+TEST_F(ModelFile, MissingArgumentsReadAsZero) {
+    Model *m = load({"name Hero", "health", "anim idle", "offset 5 5", "bbox 1 1 9 9",
+                     "attack 1 1 9 9 4 1", "move 2", "delay 3", "frame f/1", "anim walk",
+                     "offset", "bbox", "attack", "move", "delay", "range", "loop", "frame f/2"});
+    EXPECT_EQ(m->health, 0);
+    const Animation &walk = anim(m, ANIM_WALK);
+    EXPECT_EQ(walk.delays[0], 0);
+    EXPECT_EQ(walk.bbox_on[0], 0);
+    EXPECT_EQ(walk.moves[0], 0);
+    EXPECT_EQ(walk.attack_damage[0], 0);
+    EXPECT_EQ(walk.attack_power[0], 0);
+    EXPECT_EQ(walk.range_min, 0);
+    EXPECT_EQ(walk.range_max, 0);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(walk.attackboxes[0][c], 0);
+}
+
+TEST_F(ModelFile, DeepLoadChainEndsAtTheModelLimit) {
+    load({"name Hero"}); // one model loaded, its entry gone
+    // Each file loads the next one before its own name: 99 files deep.
+    for (int i = 0; i < MAX_MODELS; ++i) {
+        std::string next = "M" + std::to_string(i + 1);
+        files.model("models/m" + std::to_string(i) + ".txt",
+                    {"load " + next, "name M" + std::to_string(i)});
+    }
+    files.write_files();
+    for (int i = 0; i < MAX_MODELS; ++i)
+        cache_model(("M" + std::to_string(i)).c_str(), ("models/m" + std::to_string(i) + ".txt").c_str());
+    EXPECT_EQ(fatal_message_of([] { load_model("M0"); }),
+              "Cannot load model from 'models/m99.txt' - too many models");
+    EXPECT_EQ(model_count, MAX_MODELS);
+}
+
 } // namespace
