@@ -1,7 +1,6 @@
-// Backgrounds and remap tables made from images: owns background_screen,
-// loads a background with its game palette and colour tables, and builds a
-// model's RemapTable from a base and a recoloured image. Used by the level
-// loader, the front end, model files, the frame update and shutdown.
+// Owns background_screen: loads backgrounds with the game palette and colour
+// tables, and builds remap tables from two images. Used by levels, the front
+// end, model files, the frame update and shutdown.
 #pragma once
 #include <cstdint>
 #include <iterator>

@@ -1,7 +1,6 @@
-// The four bitmap fonts: glyph sprites cut from a 16 x 16 grid image with
-// their advance widths, and font_print, which queues text above everything
-// else. Used by start-up and shutdown, the frame update, the background
-// loader and the front end.
+// The four bitmap fonts (glyph sprites cut from a 16 x 16 grid image, with
+// advance widths) and font_print, which queues text above everything. Used by
+// start-up and shutdown, the frame update, backgrounds and the front end.
 #pragma once
 #include <cstdint>
 

@@ -1,7 +1,6 @@
-// The GIF reader: header, colour tables and LZW image data decoded straight
-// into a pixel buffer through a 255-byte sub-block buffer. The still-image
-// loaders (image.cpp, through gif_decode) and the animated-picture player
-// share the pieces; each user owns its own GifLzw workspace.
+// The GIF reader: header, colour tables and LZW data decoded straight into a
+// pixel buffer. Used by the still-image loaders (gif_decode) and the animated
+// picture player, each with its own GifLzw workspace.
 #pragma once
 #include <cstdint>
 
