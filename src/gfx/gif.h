@@ -74,7 +74,9 @@ bool gif_skip_sub_blocks(int32_t handle);
 // the next byte is the first sub-block's length. True when the end code
 // arrives; false on a code size outside 2..8, a code beyond the next free
 // code, a string that would overflow the stack, or data ending first. The
-// pixels decoded before a failure stay written.
+// pixels decoded before a failure stay written. After the end code the rest
+// of its sub-block is left unread in lzw->block[block_position..block_length)
+// and the file stands at the next sub-block's length byte.
 bool gif_decode_image(GifLzw *lzw, int32_t handle, int32_t min_code_size,
                       const GifPlacement &place);
 
