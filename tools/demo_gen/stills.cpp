@@ -1,0 +1,135 @@
+// The files the engine loads by fixed name besides fonts, sounds and music:
+// the sprite palette, the shadows, the arrow, the hole, and the logo, title,
+// menu and player-select pictures.
+#include "figure.h"
+#include "scenery.h"
+
+#include <cmath>
+
+void generate_palette_file() {
+    // The full 768-byte table; the engine takes the first 128 entries.
+    Palette pal = sprite_palette();
+    std::vector<uint8_t> bytes;
+    for (const Rgb &c : pal) bytes.insert(bytes.end(), {c.r, c.g, c.b});
+    write_bytes("data/pal.act", bytes);
+}
+
+void generate_standard_sprites() {
+    Palette pal = sprite_palette();
+    // Shadows: ellipses sized to their hot spots, darker in the middle.
+    const int hot[6][2] = {{9, 3}, {14, 5}, {19, 6}, {24, 8}, {29, 9}, {34, 11}};
+    for (int i = 0; i < 6; i++) {
+        int rx = hot[i][0], ry = hot[i][1];
+        Canvas c(2 * rx + 1, 2 * ry + 1, 0);
+        fill_ellipse(c, rx + 0.5f, ry + 0.5f, rx + 0.5f, ry + 0.5f, uint8_t(ramp_index(R_GREY, 3)));
+        fill_ellipse(c, rx + 0.5f, ry + 0.5f, rx * 0.7f, ry * 0.7f, uint8_t(ramp_index(R_GREY, 2)));
+        write_gif("data/sprites/shadow" + std::to_string(i + 1) + ".gif", c, pal);
+    }
+    // The go-on arrow: a gold chevron with "GO".
+    {
+        Canvas c(40, 24, 0);
+        float pts[14] = {2, 7, 22, 7, 22, 1, 37, 12, 22, 23, 22, 17, 2, 17};
+        fill_polygon(c, pts, 7, uint8_t(ramp_index(R_GOLD, 3)));
+        for (int y = 0; y < c.h; y++)
+            for (int x = 0; x < c.w; x++)
+                if (c.get(x, y) && y > 12) c.set(x, y, uint8_t(ramp_index(R_GOLD, 2)));
+        letter_text(c, 6, 9, "GO", 1, uint8_t(ramp_index(R_CRIMSON, 1)), uint8_t(ramp_index(R_CRIMSON, 1)));
+        outline_shape(c, OUTLINE);
+        write_gif("data/sprites/arrow.gif", c, pal);
+    }
+    // The hole: drawn at the floor's depth 195 downwards; its outline is the
+    // slanted band in which an entity falls: at row r it covers columns
+    // 11 - r/4 to 200 + 2r.
+    {
+        Canvas c(292, 45, 0);
+        for (int r = 0; r < 45; r++) {
+            int x0 = 11 - r / 4, x1 = 200 + 2 * r;
+            for (int x = x0; x <= x1; x++) {
+                uint8_t col = OUTLINE;
+                if (r < 3) col = uint8_t(ramp_index(R_LEATHER, 1 - r / 2 < 0 ? 0 : 1 - r / 2));
+                else if (x < x0 + 3) col = uint8_t(ramp_index(R_GREY, 0));
+                else if (r < 12 && hash_noise(x, r, 3) > 0.8f) col = uint8_t(ramp_index(R_HAIR_BLACK, 1));
+                c.set(x, r, col);
+            }
+        }
+        write_gif("data/sprites/hole.gif", c, pal);
+    }
+}
+
+namespace {
+
+void title_lettering(Canvas &c, int y) {
+    // Big letters with a highlight band and a dark offset shadow.
+    const char *line1 = "NEON";
+    const char *line2 = "KNUCKLES";
+    int s1 = 6, s2 = 4;
+    int w1 = 4 * 6 * s1, w2 = 8 * 6 * s2;
+    int x1 = (320 - w1) / 2, x2 = (320 - w2) / 2;
+    letter_text(c, x1 + 3, y + 3, line1, s1, OUTLINE, OUTLINE);
+    letter_text(c, x1, y, line1, s1, sc(S_NEONPINK, 7), sc(S_NEONPINK, 4));
+    letter_text(c, x2 + 2, y + 48, line2, s2, OUTLINE, OUTLINE);
+    letter_text(c, x2, y + 45, line2, s2, sc(S_GOLD, 7), sc(S_GOLD, 4));
+}
+
+Canvas city_backdrop(int seed) {
+    Canvas c(320, 240, 0);
+    paint_sky(c, 0, 170, 0, 5);
+    paint_stars(c, 110, seed);
+    fill_ellipse(c, 258, 40, 16, 16, sc(S_WINDOW, 7));
+    fill_ellipse(c, 264, 36, 13, 13, sc(S_SKY, 1));
+    paint_skyline(c, 175, 30, 90, S_FAR, seed + 1, true, 0);
+    paint_skyline(c, 200, 20, 60, S_NEAR, seed + 2, true, 0);
+    paint_floor(c, 200, 240, S_STREET, 28, 0);
+    return c;
+}
+
+} // namespace
+
+void generate_menu_backgrounds() {
+    Palette pal = scenery_palette(night_colours());
+    // Logo: the engine's name on black with a steel sheen.
+    {
+        Canvas c(320, 240, 0);
+        for (int y = 0; y < 240; y++)
+            for (int x = 0; x < 320; x++) c.set(x, y, sc(S_SKY, int(2.0f * (1 - std::fabs(y - 120) / 120.0f) + dither(x, y))));
+        letter_text(c, 40 + 3, 96 + 3, "SCRAPWICK", 6, OUTLINE, OUTLINE);
+        letter_text(c, 40, 96, "SCRAPWICK", 6, sc(S_METAL, 7), sc(S_METAL, 4));
+        letter_text(c, 106, 150, "ENGINE", 3, sc(S_NEONCYAN, 6), sc(S_NEONCYAN, 4));
+        write_gif("data/bgs/logo.gif", c, pal);
+    }
+    // Title: the city at night with the game's name; the engine prints
+    // "PRESS START" at y 160.
+    {
+        Canvas c = city_backdrop(11);
+        title_lettering(c, 30);
+        write_gif("data/bgs/title.gif", c, pal);
+        // Menu: the same city with a dark plate behind the four items.
+        for (int y = 150; y < 202; y++)
+            for (int x = 108; x < 212; x++) {
+                bool edge = y == 150 || y == 201 || x == 108 || x == 211;
+                c.set(x, y, edge ? sc(S_NEONCYAN, 5) : sc(S_SKY, (x + y) % 2));
+            }
+        write_gif("data/bgs/titleb.gif", c, pal);
+    }
+    // Player select: two spotlit platforms at the heroes' places.
+    {
+        Canvas c(320, 240, 0);
+        paint_sky(c, 0, 240, 0, 3);
+        paint_skyline(c, 190, 40, 120, S_FAR, 23, true, 0);
+        for (int y = 190; y < 240; y++)
+            for (int x = 0; x < 320; x++) c.set(x, y, sc(S_STREET, 1 + int(dither(x, y) + (y - 190) / 25.0f)));
+        const int spots[2] = {83, 238};
+        for (int px : spots) {
+            for (int y = 40; y < 232; y++) {
+                float half = 12 + (y - 40) * 0.22f;
+                for (int x = int(px - half); x <= int(px + half); x++)
+                    if (hash_noise(x, y, 4) > 0.35f && c.get(x, y) < sc(S_GLOW, 0)) c.set(x, y, sc(S_GLOW, 1 + (y - 40) / 64));
+            }
+            fill_ellipse(c, px, 229, 40, 8, sc(S_METAL, 2));
+            fill_ellipse(c, px, 228, 36, 6, sc(S_METAL, 4));
+        }
+        letter_text(c, 46 + 2, 14 + 2, "CHOOSE YOUR FIGHTER", 2, OUTLINE, OUTLINE);
+        letter_text(c, 46, 14, "CHOOSE YOUR FIGHTER", 2, sc(S_GOLD, 7), sc(S_GOLD, 5));
+        write_gif("data/bgs/select.gif", c, pal);
+    }
+}
