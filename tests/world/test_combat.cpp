@@ -4,6 +4,7 @@
 
 #include "content/model.h"
 #include "shell/clock.h"
+#include "shell/frame.h"
 #include "shell/game_state.h"
 #include "support/world_builder.h"
 #include "world/animation.h"
@@ -398,6 +399,30 @@ TEST_F(CombatTest, UpperKnocksDownWhoseAttackMeetsIt) {
     EXPECT_EQ(hero->hit_by_id, 0); // the clash pass leaves it alone
     hero->animation->bboxes[0][0] = -10;
     hero->animation->bboxes[0][2] = 10;
+}
+
+TEST_F(CombatTest, TimeOverHurtsEachPlayerThroughItsOwnHook) {
+    Entity *p1 = world.spawn_player_at(0, "Hero", 100, 200);
+    Entity *p2 = world.spawn_player_at(1, "Hero", 200, 200);
+    p1->health = p2->health = 600;
+    level_timer = 0;
+    world.stop_sounds();
+    time_over_rule();
+    for (Entity *p : {p1, p2}) {
+        EXPECT_EQ(p->health, 100); // 1000 from itself, halved
+        EXPECT_EQ(p->think, player_knocked_down);
+    }
+    EXPECT_FALSE(level_ended);
+    EXPECT_EQ(level_timer, LEVEL_TIME);
+    EXPECT_TRUE(time_over);
+    // Without player 1 the level ends, and player 2 is still hurt.
+    remove_entity(p1);
+    p2->invulnerable_until = 0;
+    time_over_rule();
+    EXPECT_TRUE(level_ended);
+    EXPECT_EQ(p2->health, -400);
+    level_ended = false;
+    time_over = false;
 }
 
 } // namespace

@@ -147,6 +147,52 @@ TEST_F(EnemyTest, FarAwayEnemyAlwaysApproaches) {
     EXPECT_GT(approaches_near, 0);
 }
 
+// The seed after `n` draws from `seed`.
+uint32_t seed_after(uint32_t seed, int n) {
+    uint32_t saved = random_seed;
+    random_seed = seed;
+    for (int i = 0; i < n; ++i) random_next();
+    uint32_t result = random_seed;
+    random_seed = saved;
+    return result;
+}
+
+TEST_F(EnemyTest, RandomNumbersAreDrawnOnlyWhereDecisionsNeedThem) {
+    struct Case {
+        const char *what;
+        float distance; // player in front of the enemy, in line
+        int draws;
+    } cases[] = {
+        {"walking decision", 300, 2},   // r1 and r2
+        {"attack wait", 40, 1},          // the 50 + r mod 20 wait
+    };
+    for (const Case &c : cases) {
+        Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
+        hero->think = nullptr;
+        world.spawn_enemy_at("Puncher", 100 + c.distance, 200);
+        uint32_t before = random_seed;
+        world.step(2);
+        EXPECT_EQ(random_seed, seed_after(before, c.draws)) << c.what;
+        // The next think of a standing plan draws nothing.
+        before = random_seed;
+        world.step(2);
+        if (c.draws == 2) {
+            EXPECT_EQ(random_seed, before) << c.what;
+        }
+        remove_all_entities();
+    }
+    // A knock-down draws one for its toss; pain draws none.
+    Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
+    Entity *thug = world.spawn_enemy_at("Thug", 130, 200);
+    current_entity = thug;
+    uint32_t before = random_seed;
+    enemy_take_damage(hero, 1, 0, 0);
+    EXPECT_EQ(random_seed, before);
+    thug->invulnerable_until = 0;
+    enemy_take_damage(hero, 1, 1, 0);
+    EXPECT_EQ(random_seed, seed_after(before, 1));
+}
+
 TEST_F(EnemyTest, WalkCycleRunsBackwardsWhileBackingOff) {
     Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
     hero->think = nullptr;
