@@ -115,5 +115,5 @@ void world_tick();
 // queue; once per displayed frame.
 void queue_entities();
 
-// Whether the slot index lies within the pool and holds a live entity.
+// Whether the pointer names a live entity (null is not one).
 inline bool entity_live(const Entity *entity) { return entity && entity->exists; }
