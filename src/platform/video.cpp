@@ -22,6 +22,13 @@ static FramePacer pacer{};
 static constexpr uint32_t VBLANK_REGISTER = 0x1182;
 static constexpr uint16_t VBLANK_BUSY = 0x10;
 
+// The surface is SDL's: after an SDL shutdown that did not come through
+// sdl_stop, the pointer must not be used again.
+static SDL_Surface *current_display() {
+    if (display && SDL_GetVideoSurface() != display) display = nullptr;
+    return display;
+}
+
 bool sdl_start() {
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
     SDL_ShowCursor(SDL_DISABLE);
@@ -37,7 +44,7 @@ void sdl_stop() {
 static void install_palette() {
     // The result is not checked: some SDL builds report 0 even when the
     // colours went in, and nothing could be done about a real failure anyway.
-    if (display) SDL_SetPalette(display, SDL_LOGPAL | SDL_PHYSPAL, display_colours, 0, 256);
+    if (current_display()) SDL_SetPalette(display, SDL_LOGPAL | SDL_PHYSPAL, display_colours, 0, 256);
 }
 
 bool set_video_mode(int32_t width, int32_t height) {
@@ -57,18 +64,18 @@ bool set_video_mode(int32_t width, int32_t height) {
     return true;
 }
 
-int32_t display_width() { return display ? display->w : 0; }
-int32_t display_height() { return display ? display->h : 0; }
+int32_t display_width() { return current_display() ? display->w : 0; }
+int32_t display_height() { return current_display() ? display->h : 0; }
 
 static void pace_frame() {
     paced_since_present = true;
-    if (!pacing || !display) return;
+    if (!pacing || !current_display()) return;
     uint32_t delay = frame_pacer_delay(&pacer, SDL_GetTicks());
     if (delay) SDL_Delay(delay);
 }
 
 bool present_screen(const Screen *screen) {
-    if (!display || !screen || !screen->pixels) return false;
+    if (!current_display() || !screen || !screen->pixels) return false;
     int32_t w = std::min<int32_t>(screen->width, display->w);
     int32_t h = std::min<int32_t>(screen->height, display->h);
     if (w <= 0 || h <= 0) return false;
@@ -94,7 +101,7 @@ bool present_screen(const Screen *screen) {
 }
 
 void clear_display() {
-    if (!display) return;
+    if (!current_display()) return;
     bool locked = SDL_MUSTLOCK(display);
     if (locked && SDL_LockSurface(display) < 0) return;
     uint8_t *out = static_cast<uint8_t *>(display->pixels);
