@@ -1,0 +1,37 @@
+// Level progress: the scroll that follows the players, the spawn entries
+// taken in file order within the group limits and waits, the win rule, the
+// creation of an entity from a spawn entry and the world's part of releasing
+// a level. Used by the frame update, spawn_player, the status display and the game loop.
+#pragma once
+#include <cstdint>
+
+struct Entity;
+struct SpawnEntry;
+
+// scroll_position itself lives with the level record (content/level.h).
+extern float vertical_scroll;        // distance covered by an up or down level
+extern int32_t scroll_reached;       // progress compared with the entries' `at`
+extern int32_t spawn_index;          // next entry to process
+extern int32_t group_min;            // entries go on only below this many enemies
+extern int32_t group_max;            // processing pauses at this many enemies
+extern int32_t waiting;              // a wait entry holds the screen
+extern uint32_t arrow_until;         // the go-on arrow shows until this tick
+extern uint32_t next_progress_tick;  // the step acts every second tick
+
+constexpr int32_t GROUP_UNLIMITED = 100;
+constexpr uint32_t ARROW_TICKS = 600;
+
+// One step of the running level; the frame update calls it after world_tick
+// on every tick of a level. Does nothing without a loaded level.
+void level_progress();
+
+// Creates the entry's entity with the start its model's type asks for; null
+// when the model is not loaded or the pool is full.
+Entity *spawn_from_entry(const SpawnEntry *entry);
+
+// The world's reset when a level is released: progress state, the screen
+// shake and the scene's timers.
+void reset_level_run();
+// Makes release_level run reset_level_run. Start-up calls it after the
+// entity pool is made (which installs only the shake reset).
+void install_level_run_reset();
