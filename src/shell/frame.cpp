@@ -6,6 +6,7 @@
 #include "gfx/sprite_queue.h"
 #include "platform/controls.h"
 #include "platform/input.h"
+#include "platform/video.h"
 #include "shell/clock.h"
 #include "shell/fatal.h"
 #include "shell/game_state.h"
@@ -96,9 +97,11 @@ void run_due_ticks(bool in_level, uint32_t rate) {
 }
 
 void frame_update(bool in_level, bool wait_vblank) {
-    (void)wait_vblank;
     queue_entities();
-    if (!in_level && background_screen) screen_copy(main_screen, background_screen);
+    if (!in_level) {
+        if (background_screen) screen_copy(main_screen, background_screen);
+        draw_sprite_queue(main_screen);
+    }
     bool slow = in_level && level_complete;
     update_debug_message();
     if (debug_message_visible()) {
@@ -107,6 +110,9 @@ void frame_update(bool in_level, bool wait_vblank) {
         font_print(0, 230, 0, "%s", debug_text);
         draw_sprite_queue(main_screen);
     }
+    if (wait_vblank) ::wait_vblank();
+    present_main_screen();
+    clear_sprite_queue();
     poll_input(control_states, 2);
     const uint32_t held[2] = {control_states[0].held, control_states[1].held};
     const uint32_t pressed[2] = {control_states[0].pressed, control_states[1].pressed};

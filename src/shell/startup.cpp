@@ -20,7 +20,9 @@
 #include "sound/mixer.h"
 #include "sound/sample_cache.h"
 #include "platform/controls.h"
+#include "platform/device.h"
 #include "platform/input.h"
+#include "platform/video.h"
 #include "world/entity.h"
 
 static constexpr const char *DEVICE_MENU_DIR = "/usr/gp2x";
@@ -111,7 +113,9 @@ void startup() {
     for (int32_t n = 0; n < FONT_COUNT; ++n)
         if (!font_load(n, STANDARD_FONTS[n].path)) fatal_error("%s", STANDARD_FONTS[n].failure);
     step("Initializing GP2X...");
+    device_open();
     step("Initializing SDL...");
+    if (!sdl_start()) fatal_error("Error on SDL_Init!\n");
     step("Timer init...");
     timer_start();
     start_sound();
@@ -128,6 +132,12 @@ void startup() {
     input_init();
     bind_controls_from_settings();
     step("Video mode...");
+    if (output_screen) {
+        if (!set_video_mode(output_screen->width, output_screen->height))
+            fatal_error("Unable to set video mode: %ix%i!\n", output_screen->width, output_screen->height);
+    } else if (!set_video_mode(SCREEN_WIDTH, SCREEN_HEIGHT)) {
+        fatal_error("Unable to set video mode: 320x240!\n");
+    }
     for (int i = 0; i < 256; ++i) neon_table[i] = static_cast<uint8_t>(i);
 }
 
@@ -142,6 +152,7 @@ void shutdown_program(int status, const char *message) {
     main_screen = nullptr;
     screen_free(output_screen);
     output_screen = nullptr;
+    release_sprites();
     release_background();
     for (int32_t n = 0; n < FONT_COUNT; ++n) font_free(n);
     step("Release game data...");
@@ -155,6 +166,8 @@ void shutdown_program(int status, const char *message) {
     std::printf("Done.\n\n\n");
     std::fputs(message, stdout);
     std::fflush(stdout);
+    sdl_stop();
+    device_close();
 
     // Back to the device menu; where there is none, the exit status tells
     // whether the run ended normally.
