@@ -15,7 +15,9 @@
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "world/entity.h"
+#include "world/level_progress.h"
 #include "world/player_slot.h"
+#include "world/scene.h"
 
 uint32_t any_held = 0;
 uint32_t any_pressed = 0;
@@ -86,6 +88,7 @@ void run_due_ticks(bool in_level, uint32_t rate) {
     while (tick_count != target) {
         world_tick();
         if (in_level) {
+            level_progress();
             if (level_timer > 0) {
                 level_timer -= 1;
             } else {
@@ -100,6 +103,10 @@ void frame_update(bool in_level, bool wait_vblank) {
     queue_entities();
     if (!in_level) {
         if (background_screen) screen_copy(main_screen, background_screen);
+        draw_sprite_queue(main_screen);
+    } else {
+        draw_level_scene();
+        // The status display's texts and icons are queued here, before the draw.
         draw_sprite_queue(main_screen);
     }
     bool slow = in_level && level_complete;

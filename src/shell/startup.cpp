@@ -24,6 +24,7 @@
 #include "platform/input.h"
 #include "platform/video.h"
 #include "world/entity.h"
+#include "world/level_progress.h"
 
 static constexpr const char *DEVICE_MENU_DIR = "/usr/gp2x";
 static constexpr const char *DEVICE_MENU = "/usr/gp2x/gp2xmenu";
@@ -121,6 +122,7 @@ void startup() {
     start_sound();
     step("Object engine init...");
     entity_pool_init();
+    install_level_run_reset();
     step("Loading sprites...");
     for (const auto &sprite : STANDARD_SPRITES)
         *sprite.id = load_sprite(sprite.path, sprite.centre_x, sprite.centre_y);
