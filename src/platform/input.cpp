@@ -78,6 +78,7 @@ void default_quit() {
 }
 
 QuitHandler quit_handler = default_quit;
+PollHook poll_hook = nullptr;
 
 void forget_devices() {
     handheld_buttons = 0;
@@ -277,6 +278,7 @@ void poll_input(ControlState *states, int count) {
         set_masks(states[0], handheld_button_controls(handheld_buttons));
         for (int i = 1; i < count; ++i)
             set_masks(states[i], 0);
+        if (poll_hook) poll_hook(states, count);
         return;
     }
     uint16_t joystick_down = 0;
@@ -291,6 +293,11 @@ void poll_input(ControlState *states, int count) {
         }
         set_masks(states[i], mask);
     }
+    if (poll_hook) poll_hook(states, count);
+}
+
+void set_poll_hook(PollHook hook) {
+    poll_hook = hook;
 }
 
 int32_t take_last_key() {

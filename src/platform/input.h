@@ -66,6 +66,11 @@ void bind_controls_from_settings();
 // 0, settings not saved.
 void poll_input(ControlState *states, int count);
 
+// Runs at the end of every poll_input, after the states are set: recorded
+// demos and tests supply or adjust the controls there. nullptr: none.
+using PollHook = void (*)(ControlState *states, int count);
+void set_poll_hook(PollHook hook);
+
 // The newest key or joystick input pressed during the last poll, then 0.
 // Only presses of the latest poll count, so a key that confirmed a menu
 // item is never taken as the key to capture on the next frame.

@@ -1,5 +1,6 @@
 #include "shell/frame.h"
 
+#include "front/status.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
@@ -106,8 +107,9 @@ void frame_update(bool in_level, bool wait_vblank) {
         draw_sprite_queue(main_screen);
     } else {
         draw_level_scene();
-        // The status display's texts and icons are queued here, before the draw.
+        draw_status();
         draw_sprite_queue(main_screen);
+        draw_life_bars();
     }
     bool slow = in_level && level_complete;
     update_debug_message();

@@ -7,6 +7,8 @@
 #include "content/level.h"
 #include "content/level_order.h"
 #include "content/model_list.h"
+#include "front/menus.h"
+#include "front/scene.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
@@ -18,6 +20,7 @@
 #include "shell/globals.h"
 #include "shell/settings.h"
 #include "sound/mixer.h"
+#include "sound/music.h"
 #include "sound/sample_cache.h"
 #include "platform/controls.h"
 #include "platform/device.h"
@@ -184,5 +187,8 @@ void program_flow() {
         frame_update(false, false);
         if (any_pressed & CONTROL_MASK_ANY) break;
     }
+    play_music("data/music/remix.pmx", true);
+    play_scene("data/scenes/logo.txt");
+    title_screen();
     program_exit(0, "%s", EXIT_BANNER);
 }
