@@ -56,6 +56,11 @@ int32_t clamp32(int64_t value) {
     return int32_t(value);
 }
 
+constexpr int32_t HOT_SPOT_LIMIT = 1 << 24;
+int32_t hot_spot(int32_t offset) {
+    return offset < -HOT_SPOT_LIMIT ? -HOT_SPOT_LIMIT : offset > HOT_SPOT_LIMIT ? HOT_SPOT_LIMIT : offset;
+}
+
 // The animation a frame-level command needs; without one the file is wrong.
 Animation *need_animation(const ModelLoad &l) {
     if (!l.animation)
@@ -211,8 +216,10 @@ void cmd_range(ModelLoad &l) {
 
 void cmd_frame(ModelLoad &l) {
     if (!l.animation) fatal_error("Cannot add frame: animation not specified!");
-    // Every frame loads its image anew, the 33rd included.
-    int32_t sprite = load_sprite(arg(l, 1), l.offset_x, l.offset_y);
+    // Every frame loads its image anew, the 33rd included. The sprite layer
+    // works its hot spots out in 32 bits: an offset far beyond any image is
+    // held at a size no image reaches.
+    int32_t sprite = load_sprite(arg(l, 1), hot_spot(l.offset_x), hot_spot(l.offset_y));
     Animation *a = l.animation;
     if (a->numframes >= MAX_FRAMES) return;
     int32_t n = a->numframes;

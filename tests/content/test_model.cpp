@@ -292,6 +292,9 @@ TEST_F(ModelFile, HugeNumbersSaturateInsteadOfOverflowing) {
     EXPECT_EQ(a.bboxes[0][1], INT32_MIN);
     EXPECT_EQ(a.bboxes[0][2], INT32_MAX);
     EXPECT_EQ(a.attackboxes[0][2], INT32_MAX);
+    // The frame's hot spot is held at a size no image reaches.
+    EXPECT_EQ(sprite_table[a.sprites[0]]->centre_x, -(1 << 24));
+    EXPECT_EQ(sprite_table[a.sprites[0]]->centre_y, 1 << 24);
 }
 
 TEST_F(ModelFile, RemapMapsColoursOfTheBaseImage) {

@@ -22,7 +22,7 @@ ContentFiles &add_level(ContentFiles &files, const std::string &path,
         in >> word;
         word = lower(word);
         for (std::string a; in >> a;) args.push_back(a);
-        if (args.empty()) continue;
+        if (args.empty() || !loadable_image_path(args[0])) continue;
         if (word == "background")
             files.gif(args[0], images.background_width, images.background_height);
         else if (word == "water")
@@ -31,7 +31,7 @@ ContentFiles &add_level(ContentFiles &files, const std::string &path,
             files.gif(args[0], images.panel_width, images.panel_height);
         else if (word == "panel")
             for (size_t i = 0; i < args.size() && i < 3; ++i)
-                if (lower(args[i]) != "none")
+                if (lower(args[i]) != "none" && loadable_image_path(args[i]))
                     files.gif(args[i], images.panel_width, images.panel_height);
     }
     return files;

@@ -58,13 +58,16 @@ void split_line(const std::string &line, std::string &word, std::vector<std::str
 
 } // namespace
 
+bool loadable_image_path(const std::string &path) { return path.size() < 124; }
+
 ContentFiles &ContentFiles::model(const std::string &path, const std::vector<std::string> &lines) {
     text(path, lines);
     std::string word;
     std::vector<std::string> args;
     for (const std::string &line : lines) {
         split_line(line, word, args);
-        if ((word == "frame" || word == "icon") && !args.empty()) gif(args[0], 4, 4);
+        if ((word == "frame" || word == "icon") && !args.empty() && loadable_image_path(args[0]))
+            gif(args[0], 4, 4);
     }
     return *this;
 }

@@ -17,6 +17,10 @@ std::string script_lines(const std::vector<std::string> &lines);
 std::string tiny_gif(int width, int height, const std::vector<uint8_t> &pixels = {},
                      uint8_t fill = 1);
 
+// False for names the image loader never opens (124 characters or more):
+// the builders make no image for those.
+bool loadable_image_path(const std::string &path);
+
 struct ContentFiles {
     std::vector<PackEntry> files; // in the order added; the first of a path wins
 
