@@ -117,4 +117,22 @@ TEST(Lint, MissingListsAreErrorsWithoutALine) {
                               "error data/levels.txt: Error loading level list from data/levels.txt\n");
 }
 
+TEST(Lint, LevelStoppedByABrokenModelNamesThatModel) {
+    ScratchDir dir;
+    ContentFiles files;
+    files.model_list({"know Thug models/thug.txt"});
+    files.model("models/thug.txt", {"anim dance", "name Thug"}); // fails before its name
+    files.text("data/levels.txt", {"set A", "file levels/1.txt", "file levels/2.txt"});
+    add_level(files, "levels/1.txt", {"panel p/a", "order a", "spawn Thug", "at 0"});
+    add_level(files, "levels/2.txt", {"panel p/a", "order a"});
+    files.write_pack_file("game.pak");
+    ToolRun r = lint("game.pak");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "ok data/models.txt\n"
+                     "error models/thug.txt:1: Invalid animation name 'dance'\n"
+                     "ok data/levels.txt\n"
+                     "error levels/1.txt: stopped by the error in models/thug.txt\n"
+                     "ok levels/2.txt\n");
+}
+
 } // namespace
