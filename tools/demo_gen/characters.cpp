@@ -893,7 +893,7 @@ void generate_characters() {
         l.shoes = R_CRIMSON;
         l.belt = R_GOLD;
         l.gloves = R_GOLD;
-        l.scale = 1.14f;
+        l.scale = 1.1f;
         l.bulk = 1.22f;
         std::vector<AnimSpec> v = enemy_base(st);
         AnimSpec a1 = punch("attack1", st, false, 8, 0, 8);

@@ -88,6 +88,10 @@ void generate_scenes_art();   // animated GIFs of the scenes
 void generate_sounds();
 void generate_music();
 
+// Draws item pictures for the scenes: 0 food, 1 money, 2 clock, 3 heart,
+// 4 crate, 5 barrel, standing on (x, y).
+void draw_item_picture(Canvas &c, int which, float x, float y);
+
 // Letters text into a picture with the font's glyphs at a pixel scale.
 void letter_text(Canvas &c, int x, int y, const char *text, int scale, uint8_t face, uint8_t shade);
 

@@ -186,8 +186,9 @@ void harbour_art(const Palette &pal) {
         for (int y = 0; y < 60; y++)
             for (int x = 0; x < 64; x++) {
                 float v = std::sin((x + y * 0.5f) * 0.4f) * 0.5f + std::sin(x * 0.15f - y * 0.3f) * 0.5f;
-                int s = 2 + int((v + 1) * 1.5f + y / 30.0f + dither(x, y) * 0.6f);
-                w.set(x, y, sc(S_WATER, s));
+                int s = 1 + int((v + 1) * 1.6f + y / 25.0f + dither(x, y) * 0.6f);
+                // Glints of the low sun on the crests.
+                w.set(x, y, v > 0.82f && y < 36 ? sc(S_GOLD, 6 + (x + y) % 2) : sc(S_WATER, s));
             }
         write_gif(dir + "/water.gif", w, pal);
     }
@@ -265,7 +266,28 @@ void shaft_art(const Palette &pal) {
             p.normal.set(x, 100, sc(S_METAL, 4));
             p.normal.set(x, 101, sc(S_METAL, 2));
         }
-        neon_sign(p.neon, 124, 60, "UP", 4);
+        // Mesh walls of the cage at both sides, a control box and a lamp.
+        for (int side = 0; side < 2; side++) {
+            int x0 = side ? 300 : 0;
+            for (int y = 30; y < FLOOR_Y - 6; y++)
+                for (int x = x0; x < x0 + 20; x++)
+                    if ((x + y) % 6 == 0 || (x - y + 600) % 6 == 0) p.normal.set(x, y, sc(S_METAL, 2 + side));
+            fill_rect(p.normal, x0, 28, 20, 3, sc(S_METAL, 5));
+        }
+        fill_rect(p.normal, 262, 70, 22, 30, sc(S_METAL, 1));
+        fill_rect(p.normal, 264, 72, 18, 26, sc(S_METAL, 3));
+        fill_rect(p.normal, 268, 76, 4, 4, sc(S_BRICK, 7));
+        fill_rect(p.normal, 274, 76, 4, 4, sc(S_GREEN, 7));
+        fill_ellipse(p.normal, 160, 18, 10, 4, sc(S_WINDOW, 7));
+        // The neon arrow pointing up, lit from its tip down.
+        float arrow[14] = {160, 40, 186, 70, 170, 70, 170, 96, 150, 96, 150, 70, 134, 70};
+        Canvas shape(320, PANEL_H, 0);
+        fill_polygon(shape, arrow, 7, 1);
+        for (int y = 0; y < PANEL_H; y++)
+            for (int x = 0; x < 320; x++)
+                if (shape.get(x, y) && (!shape.get(x - 1, y) || !shape.get(x + 1, y) || !shape.get(x, y - 1) ||
+                                        !shape.get(x, y + 1) || !shape.get(x - 2, y) || !shape.get(x + 2, y)))
+                    p.neon.set(x, y, uint8_t(NEON_FIRST + ((y - 40) / 4) % 8));
         write_panel(dir, "panel_a", p, pal, true, false);
     }
 }

@@ -95,16 +95,21 @@ void draw_flash(Canvas &c, int v, float gx, float gy) {
 }
 
 void draw_steam(Canvas &c, int v, float gx, float gy) {
-    // A puff that grows and thins; drawn in light greys for the screen blend.
-    float r = 5 + v * 2.5f;
-    for (int k = 0; k < 5; k++) {
-        float ox = std::sin(k * 2.1f + v) * r * 0.6f, oy = -k * r * 0.35f - v * 2;
-        int shade = v < 3 ? 3 : 2;
-        for (int y = int(gy - 22 + oy - r); y < int(gy - 22 + oy + r); y++)
-            for (int x = int(gx + ox - r); x < int(gx + ox + r); x++) {
-                float dx = x - gx - ox, dy = y - (gy - 22 + oy);
-                if (dx * dx + dy * dy < r * r * 0.6f && hash_noise(x, y, v) > 0.15f * v)
-                    c.set(x, y, uint8_t(ramp_index(R_GREY, shade - (dy > 0 ? 1 : 0))));
+    // A puff of overlapping soft balls that grows and thins; light greys, as
+    // the steam is drawn brightening what is behind it.
+    float r = 5 + v * 2.2f;
+    for (int k = 0; k < 4; k++) {
+        float ox = std::sin(k * 2.1f + v * 0.7f) * r * 0.7f, oy = -k * r * 0.45f - v * 2;
+        float cy = gy - 22 + oy, cx = gx + ox, rr = r * (1.0f - k * 0.12f);
+        for (int y = int(cy - rr); y <= int(cy + rr); y++)
+            for (int x = int(cx - rr); x <= int(cx + rr); x++) {
+                float dx = (x - cx) / rr, dy = (y - cy) / rr;
+                float d = dx * dx + dy * dy;
+                if (d >= 1) continue;
+                // Thinner towards the rim and as the puff ages.
+                if (dither(x, y) > (1 - d) * 1.6f - v * 0.18f) continue;
+                int shade = d < 0.3f && dy < 0 ? 3 : 2;
+                if (c.get(x, y) < ramp_index(R_GREY, shade)) c.set(x, y, uint8_t(ramp_index(R_GREY, shade)));
             }
     }
 }
@@ -245,3 +250,14 @@ void write_objects() {
 } // namespace
 
 void generate_objects() { write_objects(); }
+
+void draw_item_picture(Canvas &c, int which, float x, float y) {
+    switch (which) {
+    case 0: draw_food(c, 1, x, y); break;
+    case 1: draw_money(c, 1, x, y); break;
+    case 2: draw_clock(c, 1, x, y); break;
+    case 3: draw_oneup(c, 1, x, y); break;
+    case 4: draw_crate(c, 0, x, y); break;
+    default: draw_barrel(c, 0, x, y, R_ORANGE); break;
+    }
+}

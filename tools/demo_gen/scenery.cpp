@@ -31,7 +31,7 @@ SceneryColours dusk_colours() {
     c.dark[S_SKY] = {60, 24, 60};     c.light[S_SKY] = {255, 170, 90};
     c.dark[S_FAR] = {50, 30, 60};     c.light[S_FAR] = {170, 110, 120};
     c.dark[S_NEAR] = {30, 22, 34};    c.light[S_NEAR] = {150, 120, 120};
-    c.dark[S_WATER] = {10, 30, 60};   c.light[S_WATER] = {250, 170, 120};
+    c.dark[S_WATER] = {12, 22, 58};   c.light[S_WATER] = {150, 170, 220};
     c.dark[S_WOOD] = {46, 26, 14};    c.light[S_WOOD] = {210, 160, 100};
     c.neon_a = {0, 40, 80};
     c.neon_b = {120, 240, 255};
@@ -149,9 +149,13 @@ void neon_sign(Canvas &neon, int x, int y, const char *text, int scale) {
     // A frame around the sign.
     int w = int(std::char_traits<char>::length(text)) * 6 * scale + 2 * scale;
     int h = 9 * scale;
-    for (int i = 0; i < w; i += 2) {
-        neon.set(x - scale + i, y - scale - 1, uint8_t(NEON_FIRST + (i / 2) % 8));
-        neon.set(x - scale + i, y - scale + h, uint8_t(NEON_FIRST + (7 - (i / 2) % 8)));
+    for (int i = 0; i < w; i++) {
+        neon.set(x - scale + i, y - scale - 2, uint8_t(NEON_FIRST + (i / 3) % 8));
+        neon.set(x - scale + i, y - scale + h, uint8_t(NEON_FIRST + (7 - (i / 3) % 8)));
+    }
+    for (int j = -2; j <= h; j++) {
+        neon.set(x - scale - 1, y - scale + j, uint8_t(NEON_FIRST + (j / 3 + 8) % 8));
+        neon.set(x - scale + w, y - scale + j, uint8_t(NEON_FIRST + (j / 3 + 8) % 8));
     }
 }
 

@@ -253,6 +253,85 @@ void intro_scene() {
     }
 }
 
+Look howto_hero() {
+    Look rex;
+    rex.hair_style = HAIR_SPIKY;
+    rex.jacket = R_RED;
+    rex.gloves = R_RED;
+    rex.band = R_RED;
+    rex.bulk = 1.08f;
+    return rex;
+}
+
+Pose guard_pose() {
+    Pose p;
+    p.lean = 8;
+    p.head = -4;
+    p.arm_s[0] = 38;
+    p.arm_e[0] = 100;
+    p.arm_s[1] = 26;
+    p.arm_e[1] = 112;
+    p.leg_h[0] = -14;
+    p.leg_k[0] = 10;
+    p.leg_h[1] = 16;
+    p.leg_k[1] = 12;
+    return p;
+}
+
+// A small stage under the text where Rex shows the move of the page.
+void demo_strip(Canvas &c, int page, int beat) {
+    for (int y = 196; y < 240; y++)
+        for (int x = 0; x < 320; x++) c.set(x, y, sc(S_STREET, 2 + int(dither(x, y) + (y - 196) / 22.0f)));
+    Look rex = howto_hero();
+    Pose p = guard_pose();
+    if (page == 0) {
+        // Punch, punch, kick.
+        int move = beat % 4;
+        if (move == 1 || move == 2) {
+            p.lean = 16;
+            p.arm_s[move == 1 ? 1 : 0] = 88;
+            p.arm_e[move == 1 ? 1 : 0] = 4;
+        } else if (move == 3) {
+            p.lean = -18;
+            p.leg_h[1] = 98;
+            p.leg_k[1] = 2;
+        }
+        draw_figure(c, rex, p, 140, 230);
+    } else if (page == 1) {
+        Look thug;
+        thug.hair_style = HAIR_MOHAWK;
+        thug.hair = R_HAIR_RED;
+        thug.jacket = R_LEATHER;
+        thug.shirt = R_GREY;
+        Pose held = guard_pose();
+        held.lean = -12;
+        held.head = -20;
+        held.arm_s[0] = 50;
+        held.arm_e[0] = 20;
+        held.arm_s[1] = 60;
+        held.arm_e[1] = 30;
+        Canvas other(320, 240, 0);
+        draw_figure(other, thug, held, 320 - 196, 230); // mirrored below: faces Rex
+        for (int y = 0; y < 240; y++)
+            for (int x = 0; x < 320; x++)
+                if (uint8_t v = other.get(319 - x, y)) c.set(x, y, v);
+        p.lean = 14;
+        p.arm_s[0] = 72;
+        p.arm_e[0] = 30;
+        p.arm_s[1] = 66;
+        p.arm_e[1] = 26;
+        if (beat % 2) {
+            p.leg_h[1] = 85;
+            p.leg_k[1] = 120;
+        }
+        draw_figure(c, rex, p, 160, 230);
+    } else {
+        for (int k = 0; k < 6; k++) draw_item_picture(c, k, 40 + k * 48, 224);
+        int at = beat % 6;
+        fill_rect(c, 40 + at * 48 - 16, 228, 32, 2, sc(S_GOLD, 7));
+    }
+}
+
 void howto_scene() {
     Palette pal = scene_palette(night_colours());
     Reel reel;
@@ -265,14 +344,16 @@ void howto_scene() {
         {"GRABS", {"WALK INTO AN ENEMY TO GRAB", "ATTACK: KNEE AND HEADBUTT", "AWAY + ATTACK: THROW", ""}},
         {"ITEMS", {"FOOD HEALS, MONEY SCORES", "THE CLOCK RESETS THE TIMER", "THE HEART GIVES A LIFE", "BREAK CRATES AND BARRELS"}},
     };
-    for (const Page &page : pages) {
-        for (int i = 0; i < 4; i++) {
+    for (int page = 0; page < 3; page++) {
+        for (int beat = 0; beat < 12; beat++) {
             Canvas c(320, 240, 0);
             paint_sky(c, 0, 240, 0, 3);
-            caption(c, 24, page.title, 3);
-            for (int l = 0; l <= i && l < 4; l++)
-                if (page.lines[l][0]) caption(c, 90 + l * 24, page.lines[l], 1);
-            reel.add(c, i == 3 ? 260 : 60);
+            caption(c, 16, pages[page].title, 3);
+            int lines = std::min(4, 1 + beat / 3);
+            for (int l = 0; l < lines; l++)
+                if (pages[page].lines[l][0]) caption(c, 60 + l * 20, pages[page].lines[l], 1);
+            demo_strip(c, page, beat);
+            reel.add(c, beat == 11 ? 200 : 30);
         }
     }
     write_animated_gif("data/scenes/howto.gif", 320, 240, reel.frames, pal);

@@ -120,13 +120,19 @@ void generate_menu_backgrounds() {
             for (int x = 0; x < 320; x++) c.set(x, y, sc(S_STREET, 1 + int(dither(x, y) + (y - 190) / 25.0f)));
         const int spots[2] = {83, 238};
         for (int px : spots) {
+            // A soft cone of light: solid in its core, thinning to a screen-door
+            // pattern at its edges.
             for (int y = 40; y < 232; y++) {
-                float half = 12 + (y - 40) * 0.22f;
-                for (int x = int(px - half); x <= int(px + half); x++)
-                    if (hash_noise(x, y, 4) > 0.35f && c.get(x, y) < sc(S_GLOW, 0)) c.set(x, y, sc(S_GLOW, 1 + (y - 40) / 64));
+                float half = 10 + (y - 40) * 0.2f;
+                for (int x = int(px - half); x <= int(px + half); x++) {
+                    float edge = std::fabs(x - px) / half;
+                    float density = 0.75f - edge * 0.6f;
+                    if (dither(x, y) < density) c.set(x, y, sc(S_GLOW, 2 + int((1 - edge) * 2.5f) + (y - 40) / 96));
+                }
             }
             fill_ellipse(c, px, 229, 40, 8, sc(S_METAL, 2));
             fill_ellipse(c, px, 228, 36, 6, sc(S_METAL, 4));
+            fill_ellipse(c, px, 228, 24, 4, sc(S_METAL, 5));
         }
         letter_text(c, 46 + 2, 14 + 2, "CHOOSE YOUR FIGHTER", 2, OUTLINE, OUTLINE);
         letter_text(c, 46, 14, "CHOOSE YOUR FIGHTER", 2, sc(S_GOLD, 7), sc(S_GOLD, 5));
