@@ -30,7 +30,9 @@ uint32_t next_progress_tick = 0;
 
 namespace {
 
-int32_t enemies_alive() { return count_entities(TYPE_ENEMY); }
+int32_t enemies_alive() {
+    return count_entities(TYPE_ENEMY);
+}
 
 // The entries of the level that exist, whatever the record says.
 int32_t entry_count(const Level *level) {
@@ -247,4 +249,6 @@ void reset_level_run() {
     reset_level_scene();
 }
 
-void install_level_run_reset() { set_level_release_hook(reset_level_run); }
+void install_level_run_reset() {
+    set_level_release_hook(reset_level_run);
+}

@@ -1,7 +1,6 @@
-// Level progress: the scroll that follows the players, the spawn entries
-// taken in file order within the group limits and waits, the win rule, the
-// creation of an entity from a spawn entry and the world's part of releasing
-// a level. Used by the frame update, spawn_player, the status display and the game loop.
+// Level progress: the scroll following the players, spawn entries in file order
+// within group limits and waits, the win rule, entities made from entries and the
+// world's level reset. Used by the frame update, player spawn, status display, game loop.
 #pragma once
 #include <cstdint>
 
@@ -9,14 +8,14 @@ struct Entity;
 struct SpawnEntry;
 
 // scroll_position itself lives with the level record (content/level.h).
-extern float vertical_scroll;        // distance covered by an up or down level
-extern int32_t scroll_reached;       // progress compared with the entries' `at`
-extern int32_t spawn_index;          // next entry to process
-extern int32_t group_min;            // entries go on only below this many enemies
-extern int32_t group_max;            // processing pauses at this many enemies
-extern int32_t waiting;              // a wait entry holds the screen
-extern uint32_t arrow_until;         // the go-on arrow shows until this tick
-extern uint32_t next_progress_tick;  // the step acts every second tick
+extern float vertical_scroll;       // distance covered by an up or down level
+extern int32_t scroll_reached;      // progress compared with the entries' `at`
+extern int32_t spawn_index;         // next entry to process
+extern int32_t group_min;           // entries go on only below this many enemies
+extern int32_t group_max;           // processing pauses at this many enemies
+extern int32_t waiting;             // a wait entry holds the screen
+extern uint32_t arrow_until;        // the go-on arrow shows until this tick
+extern uint32_t next_progress_tick; // the step acts every second tick
 
 constexpr int32_t GROUP_UNLIMITED = 100;
 constexpr uint32_t ARROW_TICKS = 600;

@@ -60,9 +60,10 @@ void draw_background(const Level *level, double s, double v, uint32_t t) {
         return;
     }
     int64_t b = whole((v + 0.5) * 0.5);
-    int64_t y = level->direction == DIRECTION_UP ? wrap(b, bg->height) - bg->height
-                                                 : -wrap(b, bg->height);
-    for (; y < SCREEN_HEIGHT; y += bg->height) screen_put(main_screen, bg, 0, int32_t(y));
+    int64_t y =
+        level->direction == DIRECTION_UP ? wrap(b, bg->height) - bg->height : -wrap(b, bg->height);
+    for (; y < SCREEN_HEIGHT; y += bg->height)
+        screen_put(main_screen, bg, 0, int32_t(y));
 }
 
 void draw_water(const Level *level, double s, uint32_t t) {
@@ -85,7 +86,8 @@ void draw_water(const Level *level, double s, uint32_t t) {
 
 void step_neon(uint32_t t) {
     if (t < next_neon_tick) return;
-    for (int32_t i = 0; i < 8; ++i) neon_table[128 + i] = uint8_t(128 + (neon_phase + i) % 8);
+    for (int32_t i = 0; i < 8; ++i)
+        neon_table[128 + i] = uint8_t(128 + (neon_phase + i) % 8);
     next_neon_tick = t + NEON_STEP_TICKS;
     // Only the phase modulo 8 shows, so it never grows without bound.
     neon_phase = (neon_phase + 2) % 8;
@@ -109,7 +111,8 @@ void draw_panels(const Level *level, double s, uint32_t t) {
         position = start / panel_width;
         x = -(start % panel_width);
     }
-    int32_t count = level->numorder < 0 ? 0 : (level->numorder > MAX_ORDER ? MAX_ORDER : level->numorder);
+    int32_t count =
+        level->numorder < 0 ? 0 : (level->numorder > MAX_ORDER ? MAX_ORDER : level->numorder);
     for (; x <= SCREEN_WIDTH && position < count; x += panel_width, ++position)
         queue_panel(level->order[position], int32_t(x), shake_offset);
 }
@@ -147,7 +150,9 @@ void decay_shake(uint32_t t) {
 
 } // namespace
 
-int32_t rock_bob(uint32_t t) { return ROCK_BOB[(t / 25u) % 32u]; }
+int32_t rock_bob(uint32_t t) {
+    return ROCK_BOB[(t / 25u) % 32u];
+}
 
 void draw_level_scene() {
     const Level *level = current_level;
@@ -170,4 +175,6 @@ void draw_level_scene() {
     decay_shake(t);
 }
 
-void reset_level_scene() { next_neon_tick = 0; }
+void reset_level_scene() {
+    next_neon_tick = 0;
+}

@@ -1,0 +1,140 @@
+// A whole fixture level played headless through the frame update: the
+// player is spawned as the game loop does, its controls come from a script
+// at each input poll, and the run ends with the level won.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "content/level.h"
+#include "content/model_list.h"
+#include "platform/controls.h"
+#include "platform/input.h"
+#include "shell/clock.h"
+#include "shell/frame.h"
+#include "shell/game_state.h"
+#include "shell/settings.h"
+#include "support/level_fixture.h"
+#include "world/entity.h"
+#include "world/level_progress.h"
+#include "world/player_slot.h"
+#include "world/player_spawn.h"
+
+namespace {
+
+uint32_t script_frame = 0;
+uint32_t script_held = 0;
+
+// The nearest live enemy to the player, or null.
+Entity *nearest_enemy(const Entity *player) {
+    Entity *best = nullptr;
+    for (Entity *e : entity_pool) {
+        if (!entity_live(e) || !(e->type & TYPE_ENEMY) || e->health <= 0) continue;
+        if (!best || std::fabs(e->x - player->x) < std::fabs(best->x - player->x)) best = e;
+    }
+    return best;
+}
+
+// Player 1 walks right; with an enemy on the screen it lines up with it and
+// punches, pressing attack on every other frame.
+void scripted_controls(ControlState *states, int count) {
+    if (count < 1) return;
+    uint32_t held = 0;
+    const Entity *player = player_slots[0].entity;
+    const Entity *enemy = player ? nearest_enemy(player) : nullptr;
+    if (!player) {
+        held = 0;
+    } else if (!enemy || enemy->x > scroll_position + 330.0f ||
+               enemy->x < scroll_position - 10.0f) {
+        held = CONTROL_RIGHT;
+    } else {
+        float dx = enemy->x - player->x, dz = enemy->z - player->z;
+        if (dz < -3.0f) held |= CONTROL_UP;
+        if (dz > 3.0f) held |= CONTROL_DOWN;
+        if (dx > 20.0f) held |= CONTROL_RIGHT;
+        if (dx < -20.0f) held |= CONTROL_LEFT;
+        if (std::fabs(dx) <= 40.0f && std::fabs(dz) <= 8.0f) {
+            // Face it, then punch.
+            if ((dx > 0.0f) != (player->direction != 0))
+                held |= dx > 0.0f ? CONTROL_RIGHT : CONTROL_LEFT;
+            if (script_frame % 2 == 0) held |= CONTROL_ATTACK;
+        }
+    }
+    states[0].pressed = held & ~script_held;
+    states[0].held = held;
+    script_held = held;
+    script_frame += 1;
+}
+
+struct LevelPlay : ::testing::Test {
+    LevelRun run;
+    void SetUp() override {
+        // Lying enemies have no body box, as in real content: they cannot be grabbed.
+        ModelSpec thug = enemy_model("Thug").hp(6);
+        thug.anim("fall").no_body();
+        run.world.add(player_model("Hero")).add(thug);
+        run.world.load();
+        settings_defaults();
+        settings.music_enabled = 0;
+        use_scripted_clock(0);
+        timer_start();
+        script_frame = 0;
+        script_held = 0;
+        set_poll_hook(scripted_controls);
+    }
+    void TearDown() override {
+        set_poll_hook(nullptr);
+        use_real_clock();
+    }
+};
+
+TEST_F(LevelPlay, PlayerWalksRightFightsAndWinsTheLevel) {
+    std::vector<std::string> lines = panel_lines(2, "ABABAB");
+    lines.insert(lines.end(),
+                 {"spawn Thug", "coords 300 200 0", "at 0", "wait", "at 0", "spawn Thug",
+                  "coords 400 190 0", "at 300", "spawn Thug", "coords 420 220 0", "at 500"});
+    LevelImages images;
+    images.panel_width = 256;
+    const Level &level = run.load(lines, images);
+    ASSERT_EQ(level.width, 1536);
+
+    // As the game loop starts a level.
+    remove_all_entities();
+    player_slots[0].model = find_model("Hero");
+    player_slots[0].lives = 3;
+    spawn_player(0);
+    Entity *hero = player_slots[0].entity;
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->x, 20.0f);
+
+    int frames = 0;
+    bool waited = false;
+    float scroll_during_wait = -1.0f;
+    for (; frames < 30000 && !level_complete && !level_ended; ++frames) {
+        scripted_ms += 20;
+        frame_update(true, false);
+        if (waiting && !waited) {
+            waited = true;
+            scroll_during_wait = scroll_position;
+        }
+        if (waiting) {
+            ASSERT_EQ(scroll_position, scroll_during_wait) << "frame " << frames;
+        }
+    }
+    EXPECT_TRUE(level_complete) << "after " << frames << " frames, scroll " << scroll_position
+                                << ", entries " << spawn_index;
+    EXPECT_FALSE(level_ended);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(spawn_index, level.numspawns);
+    EXPECT_GE(scroll_reached, 500);
+    EXPECT_EQ(count_entities(TYPE_ENEMY), 0);
+    EXPECT_EQ(player_slots[0].entity, hero); // still standing
+    EXPECT_GT(player_slots[0].score, 0u);
+
+    // The won level plays out at half rate: 20 ms now runs 2 ticks.
+    uint32_t before = tick_count;
+    scripted_ms += 20;
+    frame_update(true, false);
+    EXPECT_EQ(tick_count - before, 2u);
+}
+
+} // namespace
