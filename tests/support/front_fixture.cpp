@@ -38,17 +38,20 @@ void driver_wait(uint32_t ms) {
     if (active_driver) active_driver->waits.push_back(ms);
 }
 
-// Glyph of `code`: a full-height stroke, then the code's bits as dots in the
-// third column, so that every character draws differently.
+// Glyph of `code`: a full-height stroke, then the code's low seven bits as
+// dots in the third column and the high bit in the fifth, so that every
+// character draws differently. Seven rows, as short as the game's own font,
+// so texts and the bars under them do not overlap.
 std::string code_font_gif(uint8_t colour) {
     std::vector<FontGlyphBox> glyphs;
     for (int code = 1; code < 256; ++code) {
-        glyphs.push_back({code, 0, 0, 1, 10, colour});
-        for (int bit = 0; bit < 8; ++bit) {
-            if (code & (1 << bit)) glyphs.push_back({code, 2, bit + 1, 1, 1, colour});
+        glyphs.push_back({code, 0, 0, 1, 7, colour});
+        for (int bit = 0; bit < 7; ++bit) {
+            if (code & (1 << bit)) glyphs.push_back({code, 2, bit, 1, 1, colour});
         }
+        if (code & 0x80) glyphs.push_back({code, 4, 0, 1, 1, colour});
     }
-    return make_font_gif(8, 10, glyphs);
+    return make_font_gif(8, 7, glyphs);
 }
 
 // A short, valid music file: a few hundred ADPCM bytes of a ramp.
