@@ -1,0 +1,160 @@
+// The real program under a real X server: it opens its window and presents
+// frames. The logo background is decoded here with the engine's own loader;
+// the window must show it pixel for pixel, through the display palette and,
+// with -res, doubled.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "gfx/image.h"
+#include "gfx/screen.h"
+#include "shell/globals.h"
+#include "support/test_support.h"
+#include "support/xvfb_server.h"
+
+namespace {
+
+std::string environment(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool file_exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The logo as the display must show it: red, green, blue per window pixel.
+std::vector<uint8_t> expected_logo(const std::string &pack, int32_t scale) {
+    char saved[sizeof pack_path];
+    std::memcpy(saved, pack_path, sizeof saved);
+    std::snprintf(pack_path, sizeof pack_path, "%s", pack.c_str());
+    Palette palette{};
+    Screen *logo = load_screen("data/bgs/logo", &palette);
+    std::memcpy(pack_path, saved, sizeof saved);
+    if (!logo) return {};
+    std::memset(palette.rgb, 0, 3); // the background loader forces colour 0 to black
+    int32_t w = 320 * scale, h = 240 * scale;
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t index = logo->pixels[(y / scale) * logo->width + x / scale];
+            std::memcpy(&rgb[(size_t(y) * w + x) * 3], palette.rgb + index * 3, 3);
+        }
+    screen_free(logo);
+    return rgb;
+}
+
+struct GameProcess {
+    pid_t pid = -1;
+    ~GameProcess() { stop(); }
+    bool running() {
+        if (pid <= 0) return false;
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return false;
+        }
+        return true;
+    }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 100 && running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            int status;
+            waitpid(pid, &status, 0);
+            pid = -1;
+        }
+    }
+};
+
+struct WindowCase {
+    const char *name;
+    bool res; // -res 640 480
+    int32_t scale;
+};
+
+class VideoWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(VideoWindow, ShowsTheLogoInItsWindow) {
+    const WindowCase &c = GetParam();
+    XvfbServer server;
+    std::string problem;
+    if (!server.start(1024, 768, &problem)) GTEST_SKIP() << "no X server: " << problem;
+
+    std::string game = environment("SCRAPWICK_GAME");
+    std::string pack = environment("SCRAPWICK_BUILD_DIR") + "/pmx.pak";
+    ASSERT_TRUE(file_exists(game)) << "SCRAPWICK_GAME not set or missing: " << game;
+    ASSERT_TRUE(file_exists(pack)) << "the demo pack is built with the default target: " << pack;
+    std::vector<uint8_t> want = expected_logo(pack, c.scale);
+    ASSERT_FALSE(want.empty()) << "the logo does not load from " << pack;
+
+    ScratchDir dir;
+    std::string log = dir.file("game.log");
+    GameProcess process;
+    process.pid = fork();
+    ASSERT_GE(process.pid, 0);
+    if (process.pid == 0) {
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        setenv("DISPLAY", server.display_name().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The X client libraries that SDL loads keep allocations until exit
+        // that leak checking cannot attribute; the engine's own allocations
+        // are leak-checked by every other test.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        if (c.res)
+            execl(game.c_str(), game.c_str(), "-pak", pack.c_str(), "-res", "640", "480", static_cast<char *>(nullptr));
+        else
+            execl(game.c_str(), game.c_str(), "-pak", pack.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+
+    // Without a window manager the window sits at the top-left corner or in
+    // the middle of the screen.
+    const int32_t w = 320 * c.scale, h = 240 * c.scale;
+    const int32_t places[2][2] = {{0, 0}, {(server.width - w) / 2, (server.height - h) / 2}};
+    size_t best_mismatch = want.size();
+    bool shown = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!shown && std::chrono::steady_clock::now() < deadline && process.running()) {
+        for (const auto &place : places) {
+            std::vector<uint8_t> got;
+            if (!server.read_rgb(place[0], place[1], w, h, &got)) continue;
+            size_t mismatch = 0;
+            for (size_t i = 0; i < got.size(); ++i) mismatch += got[i] != want[i];
+            best_mismatch = std::min(best_mismatch, mismatch);
+            if (mismatch == 0) shown = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    bool still_running = process.running();
+    process.stop();
+    std::string output = read_file(log);
+    EXPECT_TRUE(shown) << "the window never showed the logo (closest frame: " << best_mismatch
+                       << " channel values differ; program " << (still_running ? "still running" : "ended")
+                       << "); its output:\n"
+                       << output;
+    EXPECT_NE(output.find("Video mode..."), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, VideoWindow,
+                         ::testing::Values(WindowCase{"native", false, 1}, WindowCase{"doubled", true, 2}),
+                         [](const testing::TestParamInfo<WindowCase> &info) { return std::string(info.param.name); });
+
+} // namespace
