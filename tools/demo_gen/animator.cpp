@@ -8,8 +8,34 @@
 #include <map>
 
 static std::string guide_text;
+static std::vector<std::pair<std::string, std::string>> model_blocks; // folder, frame lines
 
 void guide_append(const std::string &text) { guide_text += text; }
+
+int update_model_files(const std::string &demo_dir) {
+    int changed = 0;
+    for (const auto &[name, block] : model_blocks) {
+        std::string path = demo_dir + "/data/chars/" + name + "/" + name + ".txt";
+        FILE *f = std::fopen(path.c_str(), "rb");
+        if (!f) gen_fail("no model file %s to update", path.c_str());
+        std::string text;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+        // The header ends where the first line starting with "anim" begins.
+        size_t at = text.rfind("anim ", 0) == 0 ? 0 : text.find("\nanim ");
+        std::string header = at == std::string::npos ? text : text.substr(0, at == 0 ? 0 : at + 1);
+        while (header.size() >= 2 && header.compare(header.size() - 2, 2, "\n\n") == 0) header.pop_back();
+        std::string updated = header + (header.empty() ? "" : "\n") + block;
+        if (updated == text) continue;
+        f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(updated.data(), 1, updated.size(), f) != updated.size()) gen_fail("cannot write %s", path.c_str());
+        std::fclose(f);
+        changed++;
+    }
+    return changed;
+}
 
 void guide_write(const std::string &path) {
     FILE *f = std::fopen(path.c_str(), "wb");
@@ -114,7 +140,7 @@ FigurePoints measure_canvas(const Canvas &c) {
 
 int write_model_frames(const ModelArt &art, const std::vector<AnimSpec> &anims) {
     Palette pal = sprite_palette();
-    std::string text = "# ---- " + art.name + "\n";
+    std::string text;
     int written = 0;
     for (const AnimSpec &anim : anims) {
         char line[256];
@@ -125,7 +151,7 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimSpec> &anims) 
         std::snprintf(line, sizeof line, "delay %d\noffset %d %d\n", anim.delay, art.ground_x, art.ground_y);
         text += line;
         Box last_body, last_attack;
-        int last_damage = 0, last_power = -1, last_move = 0, last_delay = anim.delay;
+        int last_damage = 0, last_power = -1, last_kind = 0, last_move = 0, last_delay = anim.delay;
         bool body_set = false;
         for (size_t i = 0; i < anim.frames.size(); i++) {
             const FrameSpec &spec = anim.frames[i];
@@ -157,13 +183,20 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimSpec> &anims) 
             Box attack = strike_box(f, art.look, spec.strike);
             int damage = spec.strike ? spec.damage : 0;
             int power = spec.strike ? spec.power : 0;
-            if (attack != last_attack || damage != last_damage || (spec.strike && power != last_power)) {
-                std::snprintf(line, sizeof line, "attack %d %d %d %d %d %d\n", attack.x, attack.y, attack.w, attack.h,
-                              damage, power);
+            int kind = spec.strike ? spec.kind : 0;
+            if (attack != last_attack || damage != last_damage || kind != last_kind ||
+                (spec.strike && power != last_power)) {
+                if (spec.strike && spec.kind)
+                    std::snprintf(line, sizeof line, "%s %d %d %d %d %d\n", spec.kind == 1 ? "blast" : "burn", attack.x,
+                                  attack.y, attack.w, attack.h, damage);
+                else
+                    std::snprintf(line, sizeof line, "attack %d %d %d %d %d %d\n", attack.x, attack.y, attack.w,
+                                  attack.h, damage, power);
                 text += line;
                 last_attack = attack;
                 last_damage = damage;
                 last_power = power;
+                last_kind = kind;
             }
             if (spec.move != last_move) {
                 std::snprintf(line, sizeof line, "move %d\n", spec.move);
@@ -175,7 +208,9 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimSpec> &anims) 
         }
         text += "\n";
     }
-    guide_append(text);
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0) text.pop_back();
+    guide_append("# ---- " + art.name + "\n" + text + "\n");
+    model_blocks.push_back({art.name, text});
     return written;
 }
 

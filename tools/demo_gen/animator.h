@@ -23,6 +23,7 @@ struct FrameSpec {
     int variant = 0;     // frame number for object artists
     bool full_box = false; // body box over the whole drawing (objects)
     std::string sound;   // sample played when this frame starts
+    int kind = 0;        // 0 attack, 1 blast, 2 burn
 };
 
 struct AnimSpec {
@@ -54,3 +55,7 @@ FigurePoints measure_canvas(const Canvas &c);
 void write_char_still(const std::string &model, const std::string &file, const Canvas &image);
 void guide_append(const std::string &text);
 void guide_write(const std::string &path);
+// Rewrites the animation part (from the first "anim" line on) of every
+// model file demo/data/chars/NAME/NAME.txt with the frame lines measured
+// now, keeping the hand-written lines above it. Returns the files changed.
+int update_model_files(const std::string &demo_dir);

@@ -908,6 +908,7 @@ void generate_characters() {
         AnimSpec gr = headbutt("grab", st, 6, 0);
         AnimSpec th = throw_anim(st);
         AnimSpec sp = with_sound(spin_special("special", st, 10), 0, "data/sounds/special.wav");
+        for (FrameSpec &f : sp.frames) f.kind = 2; // his spin burns
         for (AnimSpec *a : {&a1, &a2, &a3, &up, &ja, &ja2, &gr, &th, &sp}) v.push_back(*a);
         ModelArt art;
         art.name = "magnus";

@@ -1,7 +1,8 @@
 // scrapwick-demo-gen: builds the tree of the demo pack. It empties OUT_DIR,
 // copies the hand-written scripts of DEMO_DIR into it, then draws and
 // synthesises every picture, sound and tune. The contact sheet and the
-// frame-line guide go beside it, outside the pack tree.
+// frame-line guide go beside it, outside the pack tree. With --update-models
+// it also brings the frame lines of DEMO_DIR's model files up to date.
 #include "animator.h"
 #include "gen.h"
 
@@ -32,8 +33,15 @@ static void copy_scripts(const fs::path &from, const fs::path &to) {
 }
 
 int main(int argc, char **argv) {
+    // --update-models: after generating, rewrite the frame lines of the model
+    // files in DEMO_DIR from the poses as they are drawn now.
+    bool update = argc > 1 && std::strcmp(argv[1], "--update-models") == 0;
+    if (update) {
+        argv++;
+        argc--;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s OUT_DIR DEMO_DIR [SHEET.png] [GUIDE.txt]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--update-models] OUT_DIR DEMO_DIR [SHEET.png] [GUIDE.txt]\n", argv[0]);
         return 1;
     }
     fs::path out = argv[1];
@@ -61,6 +69,7 @@ int main(int argc, char **argv) {
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 
+    if (update) std::fprintf(stderr, "%d model files updated\n", update_model_files(argv[2]));
     if (argc > 3) sheet_write(argv[3]);
     if (argc > 4) guide_write(argv[4]);
     return 0;

@@ -23,8 +23,10 @@ ModelArt object_art(const std::string &name, int w, int h, int gx, int gy,
     return art;
 }
 
-FrameSpec object_frame(int variant, int strike = HIT_NONE, int damage = 0, int power = 0, bool body = true) {
+FrameSpec object_frame(int variant, int strike = HIT_NONE, int damage = 0, int power = 0, bool body = true,
+                       int kind = 0) {
     FrameSpec f;
+    f.kind = kind;
     f.variant = variant;
     f.strike = strike;
     f.damage = damage;
@@ -215,7 +217,7 @@ void write_objects() {
                        {one_anim("idle", 4, 1, {object_frame(0, HIT_BODY, 8), object_frame(1, HIT_BODY, 8),
                                                  object_frame(2, HIT_BODY, 8), object_frame(3, HIT_BODY, 8)})});
     write_model_frames(object_art("shot", 40, 56, 20, 52, draw_shot),
-                       {one_anim("idle", 5, 1, {object_frame(0, HIT_BODY, 10, 1), object_frame(1, HIT_BODY, 10, 1)})});
+                       {one_anim("idle", 5, 1, {object_frame(0, HIT_BODY, 10, 1, true, 1), object_frame(1, HIT_BODY, 10, 1, true, 1)})});
     write_model_frames(object_art("star", 24, 24, 12, 20, draw_star),
                        {one_anim("idle", 3, 1, {object_frame(0, HIT_BODY, 6), object_frame(1, HIT_BODY, 6)})});
     // Effects without bodies.
