@@ -43,7 +43,7 @@ struct NearestFinder {
     uint32_t colour[PAIRS];                  // blended colour of each pair, 0xRRGGBB
     uint8_t nearest[PAIRS];                  // the answer for each pair
     uint16_t cell[PAIRS];
-    uint32_t by_cell[PAIRS];                 // pair numbers sorted by cell
+    uint32_t by_cell[PAIRS]; // pair numbers sorted by cell
     uint32_t cell_start[FINE_CELLS + 1];
     Candidates whole, large, middle, fine;
 };
@@ -71,7 +71,9 @@ void finder_prepare(const Palette *palette) {
 inline int32_t near_part(int32_t c, int32_t lo, int32_t hi) {
     return std::max(0, std::max(lo - c, c - hi));
 }
-inline int32_t far_part(int32_t c, int32_t lo, int32_t hi) { return std::max(c - lo, hi - c); }
+inline int32_t far_part(int32_t c, int32_t lo, int32_t hi) {
+    return std::max(c - lo, hi - c);
+}
 
 // The entries of `from` that can be nearest somewhere in the box from
 // (r0, g0, b0) to (r1, g1, b1) inclusive, in the same order.
@@ -96,20 +98,20 @@ void filter_box(const Candidates &from, int32_t r0, int32_t g0, int32_t b0, int3
     out.count = n;
 }
 
-
 // Fine cell of a colour, numbered large cell (2 bits a channel), middle cell
 // inside it (1 bit a channel), fine cell inside that (1 bit a channel), so
 // the cells of one parent are adjacent.
 inline int bits_at(int32_t r, int32_t g, int32_t b, int shift, int width) {
     int mask = (1 << width) - 1;
-    return ((r >> shift) & mask) << (2 * width) | ((g >> shift) & mask) << width | ((b >> shift) & mask);
+    return ((r >> shift) & mask) << (2 * width) | ((g >> shift) & mask) << width |
+           ((b >> shift) & mask);
 }
 inline uint16_t cell_of(int32_t r, int32_t g, int32_t b) {
-    return uint16_t(bits_at(r, g, b, 6, 2) << 6 | bits_at(r, g, b, 5, 1) << 3 | bits_at(r, g, b, 4, 1));
+    return uint16_t(bits_at(r, g, b, 6, 2) << 6 | bits_at(r, g, b, 5, 1) << 3 |
+                    bits_at(r, g, b, 4, 1));
 }
 
-template <typename Rule>
-void fill_table(const Palette *palette, BlendTable *table) {
+template <typename Rule> void fill_table(const Palette *palette, BlendTable *table) {
     finder_prepare(palette);
     const uint8_t *p = palette->rgb;
     uint32_t counts[FINE_CELLS] = {};
@@ -126,10 +128,12 @@ void fill_table(const Palette *palette, BlendTable *table) {
         }
     }
     finder.cell_start[0] = 0;
-    for (int c = 0; c < FINE_CELLS; ++c) finder.cell_start[c + 1] = finder.cell_start[c] + counts[c];
+    for (int c = 0; c < FINE_CELLS; ++c)
+        finder.cell_start[c + 1] = finder.cell_start[c] + counts[c];
     uint32_t fill[FINE_CELLS];
     std::copy(finder.cell_start, finder.cell_start + FINE_CELLS, fill);
-    for (int k = 0; k < PAIRS; ++k) finder.by_cell[fill[finder.cell[k]]++] = uint32_t(k);
+    for (int k = 0; k < PAIRS; ++k)
+        finder.by_cell[fill[finder.cell[k]]++] = uint32_t(k);
 
     Candidates &whole = finder.whole; // the whole palette, as the first filter's input
     whole.count = finder.count;
@@ -176,7 +180,8 @@ void fill_table(const Palette *palette, BlendTable *table) {
             // nearest entry, the lowest index among equals.
             int32_t best = 1 << 30;
             for (int32_t e = 0; e < list.count; ++e) {
-                int32_t d = std::abs(list.red[e] - r) + std::abs(list.green[e] - g) + std::abs(list.blue[e] - b);
+                int32_t d = std::abs(list.red[e] - r) + std::abs(list.green[e] - g) +
+                            std::abs(list.blue[e] - b);
                 best = std::min(best, d << 8 | list.position[e]);
             }
             finder.nearest[k] = finder.index[best & 255];
@@ -200,8 +205,7 @@ struct ScreenRule {
     static int32_t blend(int32_t a, int32_t b) { return b + ((255 - b) * a) / 255; }
 };
 
-template <typename Rule>
-BlendTable *make_table(const Palette *palette) {
+template <typename Rule> BlendTable *make_table(const Palette *palette) {
     if (!palette) return nullptr;
     BlendTable *table = static_cast<BlendTable *>(std::malloc(sizeof(BlendTable)));
     if (!table) return nullptr;
@@ -211,10 +215,16 @@ BlendTable *make_table(const Palette *palette) {
 
 } // namespace
 
-BlendTable *make_multiply_table(const Palette *palette) { return make_table<MultiplyRule>(palette); }
-BlendTable *make_screen_table(const Palette *palette) { return make_table<ScreenRule>(palette); }
+BlendTable *make_multiply_table(const Palette *palette) {
+    return make_table<MultiplyRule>(palette);
+}
+BlendTable *make_screen_table(const Palette *palette) {
+    return make_table<ScreenRule>(palette);
+}
 
-void free_blend_table(BlendTable *table) { std::free(table); }
+void free_blend_table(BlendTable *table) {
+    std::free(table);
+}
 
 void release_colour_tables() {
     free_blend_table(multiply_table);

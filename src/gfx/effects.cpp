@@ -26,7 +26,8 @@ static int64_t wrap(int64_t value, int64_t size) {
 }
 
 // The band clipped to the screen; texture coordinates stay where they were.
-static bool clip_band(const Screen *screen, int32_t &x, int32_t &y, int32_t &width, int32_t &height) {
+static bool clip_band(const Screen *screen, int32_t &x, int32_t &y, int32_t &width,
+                      int32_t &height) {
     if (!screen || !screen->pixels) return false;
     if (x >= screen->width || y >= screen->height) return false;
     int64_t w = width, h = height;

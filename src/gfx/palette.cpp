@@ -10,8 +10,8 @@ Palette game_palette{};
 
 static uint8_t adjust_channel(int32_t v, int32_t g, int32_t b) {
     int32_t t = b < 0 ? ((b + 255) * v) / 255 : b + ((255 - b) * v) / 255;
-    int32_t out = g > 0 ? 255 - ((65025 - g * t) * (255 - t)) / 65025
-                        : ((g * (255 - t) + 65025) * t) / 65025;
+    int32_t out =
+        g > 0 ? 255 - ((65025 - g * t) * (255 - t)) / 65025 : ((g * (255 - t) + 65025) * t) / 65025;
     return static_cast<uint8_t>(out);
 }
 
@@ -23,7 +23,8 @@ void palette_adjust(const Palette *in, int32_t gamma_red, int32_t gamma_green, i
     const int32_t bright[3] = {std::clamp(bright_red, -255, 255),
                                std::clamp(bright_green, -255, 255),
                                std::clamp(bright_blue, -255, 255)};
-    for (int i = 0; i < 768; ++i) out->rgb[i] = adjust_channel(in->rgb[i], gamma[i % 3], bright[i % 3]);
+    for (int i = 0; i < 768; ++i)
+        out->rgb[i] = adjust_channel(in->rgb[i], gamma[i % 3], bright[i % 3]);
 }
 
 void palette_apply(const Palette *palette, int32_t gamma_red, int32_t gamma_green,
@@ -31,8 +32,8 @@ void palette_apply(const Palette *palette, int32_t gamma_red, int32_t gamma_gree
                    int32_t bright_blue) {
     if (!palette) return;
     Palette display;
-    palette_adjust(palette, gamma_red, gamma_green, gamma_blue, bright_red, bright_green, bright_blue,
-                   &display);
+    palette_adjust(palette, gamma_red, gamma_green, gamma_blue, bright_red, bright_green,
+                   bright_blue, &display);
     set_palette(&display);
 }
 

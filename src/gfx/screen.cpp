@@ -37,7 +37,8 @@ void screen_free(Screen *screen) {
 
 void screen_clear(Screen *screen) {
     if (!screen || !screen->pixels) return;
-    std::memset(screen->pixels, 0, static_cast<size_t>(screen->width) * static_cast<size_t>(screen->height));
+    std::memset(screen->pixels, 0,
+                static_cast<size_t>(screen->width) * static_cast<size_t>(screen->height));
 }
 
 void screen_copy(Screen *dest, const Screen *src) {
@@ -80,7 +81,8 @@ void screen_stretch(Screen *dest, const Screen *src) {
         const uint8_t *in = src->pixels + ((r * ystep) >> 16) * src->width;
         uint8_t *out = dest->pixels + size_t(r) * size_t(dest->width);
         int64_t pos = 0;
-        for (int32_t k = 0; k < dest->width; ++k, pos += xstep) out[k] = in[pos >> 16];
+        for (int32_t k = 0; k < dest->width; ++k, pos += xstep)
+            out[k] = in[pos >> 16];
     }
 }
 
@@ -96,7 +98,9 @@ Bitmap *bitmap_alloc(int32_t width, int32_t height) {
     return bitmap;
 }
 
-void bitmap_free(Bitmap *bitmap) { std::free(bitmap); }
+void bitmap_free(Bitmap *bitmap) {
+    std::free(bitmap);
+}
 
 void bitmap_from_screen(int32_t x, int32_t y, int32_t width, int32_t height, Bitmap *bitmap,
                         const Screen *screen) {
@@ -204,7 +208,8 @@ void draw_line(int32_t x1_in, int32_t y1_in, int32_t x2_in, int32_t y2_in, uint8
 }
 
 // Clips a rectangle to the screen; false when nothing is left.
-static bool clip_box(int32_t &x, int32_t &y, int32_t &width, int32_t &height, const Screen *screen) {
+static bool clip_box(int32_t &x, int32_t &y, int32_t &width, int32_t &height,
+                     const Screen *screen) {
     if (width < 1 || height < 1 || !screen || !screen->pixels) return false;
     if (x < 0) {
         int64_t w = int64_t{width} + x;
@@ -240,7 +245,8 @@ void shade_box(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t colo
     const uint8_t *row_map = table->map + size_t(colour) * 256;
     for (int32_t row = 0; row < height; ++row) {
         uint8_t *p = screen->pixels + size_t(y + row) * size_t(screen->width) + size_t(x);
-        for (int32_t k = 0; k < width; ++k) p[k] = row_map[p[k]];
+        for (int32_t k = 0; k < width; ++k)
+            p[k] = row_map[p[k]];
     }
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct Screen {
-    int32_t width;   // always a multiple of 4
+    int32_t width; // always a multiple of 4
     int32_t height;
     uint8_t *pixels; // width * height bytes, pitch = width
 };

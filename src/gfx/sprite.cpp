@@ -24,7 +24,8 @@ void bitmap_trim(Bitmap *bitmap, int32_t *left_out, int32_t *right_out, int32_t 
     if (bitmap && bitmap->width > 0 && bitmap->height > 0) {
         int32_t w = bitmap->width, h = bitmap->height;
         uint8_t *px = bitmap->pixels;
-        while (top < h && row_transparent(px + size_t(top) * w, w)) ++top;
+        while (top < h && row_transparent(px + size_t(top) * w, w))
+            ++top;
         if (top == h) {
             bitmap->width = 0;
             bitmap->height = 0;
@@ -32,21 +33,25 @@ void bitmap_trim(Bitmap *bitmap, int32_t *left_out, int32_t *right_out, int32_t 
         } else {
             h -= top;
             std::memmove(px, px + size_t(top) * w, size_t(h) * w);
-            while (row_transparent(px + size_t(h - 1 - bottom) * w, w)) ++bottom;
+            while (row_transparent(px + size_t(h - 1 - bottom) * w, w))
+                ++bottom;
             h -= bottom;
             left = w;
             right = w;
             for (int32_t r = 0; r < h; ++r) {
                 const uint8_t *row = px + size_t(r) * w;
                 int32_t lead = 0, trail = 0;
-                while (lead < w && !row[lead]) ++lead;
-                while (trail < w && !row[w - 1 - trail]) ++trail;
+                while (lead < w && !row[lead])
+                    ++lead;
+                while (trail < w && !row[w - 1 - trail])
+                    ++trail;
                 left = std::min(left, lead);
                 right = std::min(right, trail);
             }
             int32_t nw = w - left - right; // at least 1: every row left has an opaque pixel
             if (nw != w)
-                for (int32_t r = 0; r < h; ++r) std::memmove(px + size_t(r) * nw, px + size_t(r) * w + left, size_t(nw));
+                for (int32_t r = 0; r < h; ++r)
+                    std::memmove(px + size_t(r) * nw, px + size_t(r) * w + left, size_t(nw));
             bitmap->width = nw;
             bitmap->height = h;
         }
@@ -67,7 +72,9 @@ void bitmap_flip(Bitmap *bitmap) {
 
 static constexpr size_t EMPTY_SPRITE_SIZE = 32;
 
-static size_t pad4(size_t n) { return (n + 3) & ~size_t{3}; }
+static size_t pad4(size_t n) {
+    return (n + 3) & ~size_t{3};
+}
 
 size_t sprite_size(const Bitmap *bitmap) {
     if (!bitmap || bitmap->width < 1 || bitmap->height < 1) return EMPTY_SPRITE_SIZE;
@@ -77,10 +84,12 @@ size_t sprite_size(const Bitmap *bitmap) {
         const uint8_t *row = bitmap->pixels + size_t(r) * w;
         size += 8; // end segment
         for (int32_t x = 0; x < w;) {
-            while (x < w && !row[x]) ++x;
+            while (x < w && !row[x])
+                ++x;
             if (x == w) break;
             int32_t start = x;
-            while (x < w && row[x]) ++x;
+            while (x < w && row[x])
+                ++x;
             size += 8 + pad4(size_t(x - start));
         }
     }
@@ -111,14 +120,16 @@ void sprite_encode(int32_t centre_x, int32_t centre_y, const Bitmap *bitmap, Spr
         int32_t x = 0;
         for (;;) {
             int32_t zeros = 0;
-            while (x + zeros < w && !row[x + zeros]) ++zeros;
+            while (x + zeros < w && !row[x + zeros])
+                ++zeros;
             if (x + zeros == w) {
                 at = put_word(put_word(at, -x), 0); // back to the row start
                 break;
             }
             x += zeros;
             int32_t count = 0;
-            while (x + count < w && row[x + count]) ++count;
+            while (x + count < w && row[x + count])
+                ++count;
             at = put_word(put_word(at, zeros), count);
             std::memcpy(at, row + x, size_t(count));
             std::memset(at + count, 0, pad4(size_t(count)) - size_t(count));
@@ -140,7 +151,9 @@ Sprite *sprite_create(const Bitmap *bitmap, int32_t centre_x, int32_t centre_y) 
     return sprite;
 }
 
-void sprite_free(Sprite *sprite) { std::free(sprite); }
+void sprite_free(Sprite *sprite) {
+    std::free(sprite);
+}
 
 int32_t sprite_store_add(Bitmap *bitmap, int32_t centre_x, int32_t centre_y) {
     if (sprite_count >= MAX_SPRITES) fatal_error("Too many sprites (max. %u)", MAX_SPRITES);

@@ -18,10 +18,10 @@ constexpr uint32_t TEXT_DEPTH = 0xFFFFFFFF; // text lies above everything
 struct SpriteQueueEntry {
     int32_t x;
     int32_t y;
-    uint32_t z;            // depth, drawn ascending as an unsigned number
-    const Sprite *sprite;  // not owned
-    int32_t method;        // SPRITE_PLAIN, SPRITE_REMAP or SPRITE_BLEND
-    const void *table;     // RemapTable or BlendTable by method; not owned
+    uint32_t z;           // depth, drawn ascending as an unsigned number
+    const Sprite *sprite; // not owned
+    int32_t method;       // SPRITE_PLAIN, SPRITE_REMAP or SPRITE_BLEND
+    const void *table;    // RemapTable or BlendTable by method; not owned
 };
 
 // Writes every opaque pixel that falls inside the screen, hot spot at x, y.

@@ -47,7 +47,9 @@ void device_close() {
 #endif
 }
 
-static int32_t clamp_percent(int32_t value) { return std::clamp<int32_t>(value, 0, 100); }
+static int32_t clamp_percent(int32_t value) {
+    return std::clamp<int32_t>(value, 0, 100);
+}
 
 int32_t mixer_volume_word(int32_t left, int32_t right) {
     int32_t l = clamp_percent(left) * 80 / 100;
@@ -68,9 +70,15 @@ void mixer_write_volume(int32_t left, int32_t right) {
 #endif
 }
 
-int32_t mixer_output_percent() { return (output_left.load() + output_right.load()) / 2; }
-int32_t mixer_output_percent_left() { return output_left.load(); }
-int32_t mixer_output_percent_right() { return output_right.load(); }
+int32_t mixer_output_percent() {
+    return (output_left.load() + output_right.load()) / 2;
+}
+int32_t mixer_output_percent_left() {
+    return output_left.load();
+}
+int32_t mixer_output_percent_right() {
+    return output_right.load();
+}
 
 uint16_t device_register(uint32_t offset) {
 #ifdef SCRAPWICK_HANDHELD

@@ -44,7 +44,8 @@ void sdl_stop() {
 static void install_palette() {
     // The result is not checked: some SDL builds report 0 even when the
     // colours went in, and nothing could be done about a real failure anyway.
-    if (current_display()) SDL_SetPalette(display, SDL_LOGPAL | SDL_PHYSPAL, display_colours, 0, 256);
+    if (current_display())
+        SDL_SetPalette(display, SDL_LOGPAL | SDL_PHYSPAL, display_colours, 0, 256);
 }
 
 bool set_video_mode(int32_t width, int32_t height) {
@@ -64,8 +65,12 @@ bool set_video_mode(int32_t width, int32_t height) {
     return true;
 }
 
-int32_t display_width() { return current_display() ? display->w : 0; }
-int32_t display_height() { return current_display() ? display->h : 0; }
+int32_t display_width() {
+    return current_display() ? display->w : 0;
+}
+int32_t display_height() {
+    return current_display() ? display->h : 0;
+}
 
 static void pace_frame() {
     paced_since_present = true;
@@ -105,7 +110,8 @@ void clear_display() {
     bool locked = SDL_MUSTLOCK(display);
     if (locked && SDL_LockSurface(display) < 0) return;
     uint8_t *out = static_cast<uint8_t *>(display->pixels);
-    for (int row = 0; row < display->h; ++row) std::memset(out + size_t(row) * display->pitch, 0, size_t(display->w));
+    for (int row = 0; row < display->h; ++row)
+        std::memset(out + size_t(row) * display->pitch, 0, size_t(display->w));
     if (locked) SDL_UnlockSurface(display);
 }
 
@@ -121,9 +127,15 @@ void set_palette(const Palette *palette) {
     install_palette();
 }
 
-const Palette *display_palette() { return &display_colours_rgb; }
-uint32_t palette_uploads() { return uploads; }
-uint32_t frames_presented() { return presented; }
+const Palette *display_palette() {
+    return &display_colours_rgb;
+}
+uint32_t palette_uploads() {
+    return uploads;
+}
+uint32_t frames_presented() {
+    return presented;
+}
 
 void set_frame_pacing(bool on) {
     pacing = on;
@@ -136,7 +148,8 @@ uint32_t frame_pacer_delay(FramePacer *pacer_state, uint32_t now_ms) {
     uint64_t &deadline = pacer_state->deadline_thirds;
     // Not started, more than a frame behind, or the clock went back (it wraps
     // after 49 days): release this frame now and restart the grid from here.
-    if (deadline == 0 || now > deadline + FRAME_THIRDS || deadline > now + FRAME_THIRDS) deadline = now;
+    if (deadline == 0 || now > deadline + FRAME_THIRDS || deadline > now + FRAME_THIRDS)
+        deadline = now;
     uint32_t delay = deadline > now ? uint32_t((deadline - now + 2) / 3) : 0;
     deadline += FRAME_THIRDS;
     return delay;

@@ -69,7 +69,8 @@ struct GameProcess {
     void stop() {
         if (pid <= 0) return;
         kill(pid, SIGTERM);
-        for (int i = 0; i < 100 && running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 100 && running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (pid > 0) {
             kill(pid, SIGKILL);
             int status;
@@ -119,7 +120,8 @@ TEST_P(VideoWindow, ShowsTheLogoInItsWindow) {
         // are leak-checked by every other test.
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         if (c.res)
-            execl(game.c_str(), game.c_str(), "-pak", pack.c_str(), "-res", "640", "480", static_cast<char *>(nullptr));
+            execl(game.c_str(), game.c_str(), "-pak", pack.c_str(), "-res", "640", "480",
+                  static_cast<char *>(nullptr));
         else
             execl(game.c_str(), game.c_str(), "-pak", pack.c_str(), static_cast<char *>(nullptr));
         _exit(127);
@@ -137,7 +139,8 @@ TEST_P(VideoWindow, ShowsTheLogoInItsWindow) {
             std::vector<uint8_t> got;
             if (!server.read_rgb(place[0], place[1], w, h, &got)) continue;
             size_t mismatch = 0;
-            for (size_t i = 0; i < got.size(); ++i) mismatch += got[i] != want[i];
+            for (size_t i = 0; i < got.size(); ++i)
+                mismatch += got[i] != want[i];
             best_mismatch = std::min(best_mismatch, mismatch);
             if (mismatch == 0) shown = true;
         }
@@ -147,14 +150,17 @@ TEST_P(VideoWindow, ShowsTheLogoInItsWindow) {
     process.stop();
     std::string output = read_file(log);
     EXPECT_TRUE(shown) << "the window never showed the logo (closest frame: " << best_mismatch
-                       << " channel values differ; program " << (still_running ? "still running" : "ended")
-                       << "); its output:\n"
+                       << " channel values differ; program "
+                       << (still_running ? "still running" : "ended") << "); its output:\n"
                        << output;
     EXPECT_NE(output.find("Video mode..."), std::string::npos) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, VideoWindow,
-                         ::testing::Values(WindowCase{"native", false, 1}, WindowCase{"doubled", true, 2}),
-                         [](const testing::TestParamInfo<WindowCase> &info) { return std::string(info.param.name); });
+                         ::testing::Values(WindowCase{"native", false, 1},
+                                           WindowCase{"doubled", true, 2}),
+                         [](const testing::TestParamInfo<WindowCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -22,14 +22,15 @@ TEST_F(EffectsTest, WaveTableFollowsOneSinePeriod) {
     struct Case {
         int index, value;
     } cases[] = {
-        {0, 2}, {64, 4}, {128, 2}, {192, 0},
-        {32, 3},  // 2 * (0.7071 + 1) + 0.5 = 3.91
-        {96, 3},  // symmetric about 64
-        {160, 1}, // 2 * (1 - 0.7071) + 0.5 = 1.09
-        {255, 2}, // 2 * (1 - 0.0245) + 0.5 = 2.45
+        {0, 2},   {64, 4}, {128, 2}, {192, 0}, {32, 3}, // 2 * (0.7071 + 1) + 0.5 = 3.91
+        {96, 3},                                        // symmetric about 64
+        {160, 1},                                       // 2 * (1 - 0.7071) + 0.5 = 1.09
+        {255, 2},                                       // 2 * (1 - 0.0245) + 0.5 = 2.45
     };
-    for (const Case &c : cases) EXPECT_EQ(wave_table[c.index], c.value) << "entry " << c.index;
-    for (int i = 0; i < 256; ++i) ASSERT_TRUE(wave_table[i] >= 0 && wave_table[i] <= 4) << i;
+    for (const Case &c : cases)
+        EXPECT_EQ(wave_table[c.index], c.value) << "entry " << c.index;
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE(wave_table[i] >= 0 && wave_table[i] <= 4) << i;
 
     make_wave_table(10.5f);
     EXPECT_EQ(wave_table[0], 11);  // 10.5 + 0.5
@@ -39,7 +40,8 @@ TEST_F(EffectsTest, WaveTableFollowsOneSinePeriod) {
 
 TEST_F(EffectsTest, WaveTableSurvivesAmplitudesNoLevelShouldHave) {
     make_wave_table(std::numeric_limits<float>::quiet_NaN());
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(wave_table[i], 0);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(wave_table[i], 0);
     make_wave_table(std::numeric_limits<float>::infinity());
     EXPECT_EQ(wave_table[64], 2000000);
     make_wave_table(-3.0f);
@@ -47,7 +49,9 @@ TEST_F(EffectsTest, WaveTableSurvivesAmplitudesNoLevelShouldHave) {
 }
 
 // A texture whose pixel (x, y) is 1 + x + 10 * y, so any pixel tells where it came from.
-uint8_t coordinate_pixel(int32_t x, int32_t y) { return uint8_t(1 + x + 10 * y); }
+uint8_t coordinate_pixel(int32_t x, int32_t y) {
+    return uint8_t(1 + x + 10 * y);
+}
 
 TEST_F(EffectsTest, FlatWaveReproducesTheTextureTiledFromItsCorner) {
     BitmapPtr texture = make_bitmap_from(5, 3, coordinate_pixel);
@@ -55,14 +59,16 @@ TEST_F(EffectsTest, FlatWaveReproducesTheTextureTiledFromItsCorner) {
     draw_wave(screen.get(), 2, 1, 12, 7, 0, 0, texture.get(), 0, 3);
     for (int32_t y = 0; y < 8; ++y) {
         for (int32_t x = 0; x < 16; ++x) {
-            uint8_t want = (x >= 2 && x < 14 && y >= 1) ? coordinate_pixel((x - 2) % 5, (y - 1) % 3) : 255;
+            uint8_t want =
+                (x >= 2 && x < 14 && y >= 1) ? coordinate_pixel((x - 2) % 5, (y - 1) % 3) : 255;
             ASSERT_EQ(screen->pixels[y * 16 + x], want) << x << "," << y;
         }
     }
 }
 
 TEST_F(EffectsTest, WavePhaseWrapsAndOffsetsShiftTheRows) {
-    for (int i = 0; i < 256; ++i) wave_table[i] = i; // the shift shows which entry a row used
+    for (int i = 0; i < 256; ++i)
+        wave_table[i] = i; // the shift shows which entry a row used
     BitmapPtr texture = make_bitmap_from(7, 4, coordinate_pixel);
     ScreenPtr screen = make_screen(8, 3);
     // Phase 250, step 5: rows use entries 250, 255 and 4 (260 reduced to 4).
@@ -72,7 +78,8 @@ TEST_F(EffectsTest, WavePhaseWrapsAndOffsetsShiftTheRows) {
         int32_t shift = (entries[k] + 1) % 7;
         int32_t row = (2 + k) % 4;
         for (int32_t x = 0; x < 8; ++x)
-            ASSERT_EQ(screen->pixels[k * 8 + x], coordinate_pixel((shift + x) % 7, row)) << "row " << k << " col " << x;
+            ASSERT_EQ(screen->pixels[k * 8 + x], coordinate_pixel((shift + x) % 7, row))
+                << "row " << k << " col " << x;
     }
 }
 
@@ -122,7 +129,9 @@ TEST_F(EffectsTest, BandsAreClippedWithoutMovingTheTexture) {
     EXPECT_EQ(screen_rows(untouched.get()), (Rows(4, "########")));
 }
 
-uint8_t column_pixel(int32_t x, int32_t y) { return uint8_t((x + 3 * y) % 250 + 1); }
+uint8_t column_pixel(int32_t x, int32_t y) {
+    return uint8_t((x + 3 * y) % 250 + 1);
+}
 
 TEST_F(EffectsTest, PerspectiveRowsScaleAboutTheMiddle) {
     BitmapPtr texture = make_bitmap_from(320, 16, column_pixel);

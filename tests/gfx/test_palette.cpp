@@ -28,14 +28,18 @@ TEST(PaletteAdjust, NeutralSettingsGiveExactlyTheInput) {
 TEST(PaletteAdjust, FullBrightnessIsWhiteAndFullDarknessBlack) {
     Palette in = random_palette(7), out;
     palette_adjust(&in, 0, 0, 0, 255, 255, 255, &out);
-    for (uint8_t v : out.rgb) ASSERT_EQ(v, 255);
+    for (uint8_t v : out.rgb)
+        ASSERT_EQ(v, 255);
     palette_adjust(&in, 0, 0, 0, -255, -255, -255, &out);
-    for (uint8_t v : out.rgb) ASSERT_EQ(v, 0);
+    for (uint8_t v : out.rgb)
+        ASSERT_EQ(v, 0);
     // Beyond the range the values are held at +-255.
     palette_adjust(&in, 0, 0, 0, 100000, 300, 256, &out);
-    for (uint8_t v : out.rgb) ASSERT_EQ(v, 255);
+    for (uint8_t v : out.rgb)
+        ASSERT_EQ(v, 255);
     palette_adjust(&in, 0, 0, 0, -2147483647 - 1, -256, -1000, &out);
-    for (uint8_t v : out.rgb) ASSERT_EQ(v, 0);
+    for (uint8_t v : out.rgb)
+        ASSERT_EQ(v, 0);
 }
 
 TEST(PaletteAdjust, MatchesHandComputedGammaAndBrightness) {
@@ -63,7 +67,8 @@ TEST(PaletteAdjust, MatchesHandComputedGammaAndBrightness) {
         {255, -255, 0, 255},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.value) << " g " << c.gamma << " b " << c.brightness);
+        SCOPED_TRACE(testing::Message()
+                     << int(c.value) << " g " << c.gamma << " b " << c.brightness);
         EXPECT_EQ(adjusted(c.value, c.gamma, c.brightness), c.expect);
     }
 }
@@ -94,8 +99,14 @@ TEST(PaletteApply, HandsTheAdjustedPaletteToTheDisplayAndKeepsTheInput) {
 
 TEST(PaletteNearest, SumsChannelDifferencesAndPrefersTheLowestIndex) {
     // Entries 3 and 7 both match exactly: 3 wins.
-    Palette exact = palette_of({{9, 9, 9}, {1, 2, 3}, {200, 0, 0}, {10, 20, 30}, {0, 0, 0},
-                                {50, 50, 50}, {11, 20, 30}, {10, 20, 30}});
+    Palette exact = palette_of({{9, 9, 9},
+                                {1, 2, 3},
+                                {200, 0, 0},
+                                {10, 20, 30},
+                                {0, 0, 0},
+                                {50, 50, 50},
+                                {11, 20, 30},
+                                {10, 20, 30}});
     EXPECT_EQ(palette_nearest(&exact, 10, 20, 30), 3);
 
     // Sum of differences, not the largest difference: (16,10,10) is 6 away,

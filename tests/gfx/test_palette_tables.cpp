@@ -42,7 +42,8 @@ std::vector<uint8_t> naive_table(const Palette &p, Blend blend) {
 // palettes with only a few distinct colours.
 std::vector<std::pair<std::string, Palette>> test_palettes() {
     std::vector<std::pair<std::string, Palette>> list;
-    for (uint32_t seed : {1u, 2u, 99u}) list.push_back({"random " + std::to_string(seed), random_palette(seed)});
+    for (uint32_t seed : {1u, 2u, 99u})
+        list.push_back({"random " + std::to_string(seed), random_palette(seed)});
     list.push_back({"grey", grey_palette()});
     Palette lattice;
     for (int i = 0; i < 256; ++i) {
@@ -52,7 +53,8 @@ std::vector<std::pair<std::string, Palette>> test_palettes() {
     }
     list.push_back({"lattice with repeats", lattice});
     Palette few = flat_palette(0, 0, 0);
-    for (int i = 0; i < 256; i += 3) few.rgb[i * 3] = few.rgb[i * 3 + 1] = few.rgb[i * 3 + 2] = 255;
+    for (int i = 0; i < 256; i += 3)
+        few.rgb[i * 3] = few.rgb[i * 3 + 1] = few.rgb[i * 3 + 2] = 255;
     few.rgb[200 * 3 + 1] = 128;
     list.push_back({"three colours", few});
     list.push_back({"one colour", flat_palette(30, 60, 90)});
@@ -60,7 +62,8 @@ std::vector<std::pair<std::string, Palette>> test_palettes() {
     std::memcpy(halves.rgb + 384, halves.rgb, 384); // the upper half repeats the lower
     list.push_back({"repeated half", halves});
     Palette dark = random_palette(17);
-    for (uint8_t &v : dark.rgb) v = uint8_t(v / 8); // everything crowded into one corner
+    for (uint8_t &v : dark.rgb)
+        v = uint8_t(v / 8); // everything crowded into one corner
     list.push_back({"dark corner", dark});
     return list;
 }

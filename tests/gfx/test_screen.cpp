@@ -14,7 +14,7 @@ TEST(ScreenAlloc, RoundsTheWidthDownAndRefusesEmptyOrHugeSizes) {
         int32_t width, height;
         int32_t expect_width; // 0: null
     } cases[] = {
-        {321, 240, 320}, {320, 240, 320}, {7, 1, 4}, {4, 1, 4}, {3, 240, 0},
+        {321, 240, 320}, {320, 240, 320}, {7, 1, 4}, {4, 1, 4},  {3, 240, 0},
         {0, 10, 0},      {-8, 10, 0},     {8, 0, 0}, {8, -1, 0}, {65536, 65536, 0},
     };
     for (const Case &c : cases) {
@@ -38,7 +38,8 @@ TEST(ScreenAlloc, RoundsTheWidthDownAndRefusesEmptyOrHugeSizes) {
 TEST(ScreenCopy, CopiesTheCommonTopLeftAreaRowByRow) {
     // 320x240 into 640x480: only the top-left 320x240 changes, row by row.
     ScreenPtr small = make_screen(320, 240);
-    for (int32_t i = 0; i < 320 * 240; ++i) small->pixels[i] = uint8_t(1 + (i % 251));
+    for (int32_t i = 0; i < 320 * 240; ++i)
+        small->pixels[i] = uint8_t(1 + (i % 251));
     ScreenPtr big = make_screen(640, 480, 255);
     screen_copy(big.get(), small.get());
     for (int32_t y = 0; y < 480; y += 7) {
@@ -92,12 +93,14 @@ TEST(ScreenPut, CopiesOpaquelyAndClipsAtEveryEdge) {
 TEST(ScreenStretch, DoublesPixelsAndSamplesNearestOnTheWayDown) {
     ScreenPtr small = make_screen(320, 240);
     for (int32_t y = 0; y < 240; ++y)
-        for (int32_t x = 0; x < 320; ++x) small->pixels[y * 320 + x] = uint8_t(x * 7 + y * 13);
+        for (int32_t x = 0; x < 320; ++x)
+            small->pixels[y * 320 + x] = uint8_t(x * 7 + y * 13);
     ScreenPtr big = make_screen(640, 480, 0);
     screen_stretch(big.get(), small.get());
     for (int32_t y = 0; y < 480; ++y)
         for (int32_t x = 0; x < 640; ++x)
-            ASSERT_EQ(big->pixels[y * 640 + x], small->pixels[(y / 2) * 320 + x / 2]) << x << "," << y;
+            ASSERT_EQ(big->pixels[y * 640 + x], small->pixels[(y / 2) * 320 + x / 2])
+                << x << "," << y;
 
     // 8x2 onto 4x1: steps of 2.0 pick columns 0, 2, 4, 6 of row 0.
     ScreenPtr wide = make_screen({"12345678", "abcdefgh"});
@@ -128,10 +131,10 @@ TEST(BitmapFromScreen, ClipsToTheScreenAndEmptiesWhatIsOffIt) {
         {1, 1, 2, 2, {"67", "ab"}},
         {-2, -1, 4, 3, {"12", "56"}},
         {2, 1, 10, 10, {"78", "bc"}},
-        {4, 0, 2, 2, {}},   // right of the screen
-        {0, 3, 2, 2, {}},   // below
-        {-5, 0, 5, 2, {}},  // entirely left
-        {0, -3, 2, 3, {}},  // entirely above
+        {4, 0, 2, 2, {}},  // right of the screen
+        {0, 3, 2, 2, {}},  // below
+        {-5, 0, 5, 2, {}}, // entirely left
+        {0, -3, 2, 3, {}}, // entirely above
         {-100, -100, 3, 3, {}},
         {1, 1, 0, 2, {}},
     };
@@ -200,7 +203,8 @@ TEST(DrawLine, PlotsTheExactPixelsWithBothEndsIncluded) {
         {-3, 1, 1, -3, {"........", "........", "........", "........"}},
     };
     for (const LineCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ")");
         ScreenPtr screen = make_screen(8, 4);
         draw_line(c.x1, c.y1, c.x2, c.y2, 1, screen.get());
         EXPECT_EQ(screen_rows(screen.get()), c.expect);
@@ -211,7 +215,8 @@ TEST(DrawLine, AHorizontalLineAcrossTheScreenFillsItsRowExactly) {
     ScreenPtr screen = make_screen(320, 240);
     draw_line(-10, 5, 330, 5, 7, screen.get());
     for (int32_t y = 0; y < 240; ++y)
-        for (int32_t x = 0; x < 320; ++x) ASSERT_EQ(screen->pixels[y * 320 + x], y == 5 ? 7 : 0) << x << "," << y;
+        for (int32_t x = 0; x < 320; ++x)
+            ASSERT_EQ(screen->pixels[y * 320 + x], y == 5 ? 7 : 0) << x << "," << y;
 }
 
 TEST(DrawLine, ExtremeCoordinatesStayInsideTheScreen) {
@@ -222,8 +227,10 @@ TEST(DrawLine, ExtremeCoordinatesStayInsideTheScreen) {
     draw_line(small, 10, big, 10, 3, screen.get());
     draw_line(10, small, 10, big, 3, screen.get());
     // The two long axis lines survive clipping as full rows and columns.
-    for (int32_t x = 0; x < 320; ++x) EXPECT_EQ(screen->pixels[10 * 320 + x], 3);
-    for (int32_t y = 0; y < 240; ++y) EXPECT_EQ(screen->pixels[y * 320 + 10], 3);
+    for (int32_t x = 0; x < 320; ++x)
+        EXPECT_EQ(screen->pixels[10 * 320 + x], 3);
+    for (int32_t y = 0; y < 240; ++y)
+        EXPECT_EQ(screen->pixels[y * 320 + 10], 3);
 }
 
 TEST(DrawBox, FillsTheClippedRectangle) {
@@ -252,7 +259,8 @@ TEST(DrawBox, FillsTheClippedRectangle) {
 TEST(ShadeBox, ReplacesEachPixelThroughTheColoursRowOfTheTable) {
     std::unique_ptr<BlendTable> table(new BlendTable);
     for (int a = 0; a < 256; ++a)
-        for (int b = 0; b < 256; ++b) table->map[a * 256 + b] = uint8_t((a + b) % 36);
+        for (int b = 0; b < 256; ++b)
+            table->map[a * 256 + b] = uint8_t((a + b) % 36);
     ScreenPtr screen = make_screen({"1234", "5678"});
     shade_box(1, 0, 10, 1, 3, screen.get(), table.get());
     EXPECT_EQ(screen_rows(screen.get()), (Rows{"1567", "5678"}));

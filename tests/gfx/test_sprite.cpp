@@ -38,7 +38,7 @@ TEST(SpriteEncode, ThreeByOneExampleByteForByte) {
               (std::vector<int32_t>{1, 0, 3, 1, // hot spot, width, height
                                     4,          // row 0 starts right after its offset
                                     1, 1, bytes_le(5, 0, 0, 0), // skip 1, one pixel, padding
-                                    -2, 0}));   // back to the row start
+                                    -2, 0}));                   // back to the row start
 }
 
 TEST(SpriteEncode, RowsEndingOpaqueAndSeveralSegments) {
@@ -47,12 +47,28 @@ TEST(SpriteEncode, RowsEndingOpaqueAndSeveralSegments) {
     size_t size = 16 + 12 + 20 + 32 + 8;
     ASSERT_EQ(sprite_size(bitmap.get()), size);
     SpritePtr sprite(sprite_create(bitmap.get(), 0, 0));
-    EXPECT_EQ(words_of(sprite.get(), size),
-              (std::vector<int32_t>{0, 0, 4, 3,
-                                    12, 28, 56, // self-relative row offsets
-                                    2, 2, bytes_le(5, 5, 0, 0), -4, 0,
-                                    0, 2, bytes_le(1, 2, 0, 0), 1, 1, bytes_le(3, 0, 0, 0), -4, 0,
-                                    0, 0}));
+    EXPECT_EQ(words_of(sprite.get(), size), (std::vector<int32_t>{0,
+                                                                  0,
+                                                                  4,
+                                                                  3,
+                                                                  12,
+                                                                  28,
+                                                                  56, // self-relative row offsets
+                                                                  2,
+                                                                  2,
+                                                                  bytes_le(5, 5, 0, 0),
+                                                                  -4,
+                                                                  0,
+                                                                  0,
+                                                                  2,
+                                                                  bytes_le(1, 2, 0, 0),
+                                                                  1,
+                                                                  1,
+                                                                  bytes_le(3, 0, 0, 0),
+                                                                  -4,
+                                                                  0,
+                                                                  0,
+                                                                  0}));
     // The offsets lead to the rows through the accessor the drawing uses.
     EXPECT_EQ(sprite_row(sprite.get(), 1)[1], 2);
     EXPECT_EQ(sprite_row(sprite.get(), 2)[0], 0);
@@ -158,7 +174,8 @@ TEST_F(SpriteStoreTest, AnAllTransparentImageIsAnEmptySpriteThatDrawsNothing) {
 
 TEST_F(SpriteStoreTest, TheSprite2001IsAFatalError) {
     BitmapPtr bitmap = make_bitmap({"1"});
-    for (uint32_t i = 0; i < MAX_SPRITES; ++i) ASSERT_EQ(sprite_store_add(bitmap.get(), 0, 0), int32_t(i));
+    for (uint32_t i = 0; i < MAX_SPRITES; ++i)
+        ASSERT_EQ(sprite_store_add(bitmap.get(), 0, 0), int32_t(i));
     try {
         sprite_store_add(bitmap.get(), 0, 0);
         FAIL() << "no fatal error";

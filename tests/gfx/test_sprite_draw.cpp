@@ -30,7 +30,9 @@ void reference_draw(const Bitmap *bitmap, int32_t x0, int32_t y0, Screen *screen
             int64_t sx = int64_t{x0} + c, sy = int64_t{y0} + r;
             if (!p || sx < 0 || sy < 0 || sx >= screen->width || sy >= screen->height) continue;
             uint8_t &out = screen->pixels[sy * screen->width + sx];
-            out = method == Method::plain ? p : method == Method::remap ? remap->map[p] : blend->map[p * 256 + out];
+            out = method == Method::plain   ? p
+                  : method == Method::remap ? remap->map[p]
+                                            : blend->map[p * 256 + out];
         }
     }
 }
@@ -47,7 +49,8 @@ const Rows SHAPE = {
 
 // A background that differs per pixel, so blending shows what was below.
 void fill_background(Screen *screen) {
-    for (int32_t i = 0; i < screen->width * screen->height; ++i) screen->pixels[i] = uint8_t(100 + i % 37);
+    for (int32_t i = 0; i < screen->width * screen->height; ++i)
+        screen->pixels[i] = uint8_t(100 + i % 37);
 }
 
 struct Placement {
@@ -79,14 +82,17 @@ struct DrawCase {
 TEST(DrawSprite, EveryClippingCaseMatchesTheBitmap) {
     BitmapPtr bitmap = make_bitmap(SHAPE);
     std::unique_ptr<RemapTable> remap(new RemapTable);
-    for (int i = 0; i < 256; ++i) remap->map[i] = uint8_t(255 - i);
+    for (int i = 0; i < 256; ++i)
+        remap->map[i] = uint8_t(255 - i);
     std::unique_ptr<BlendTable> blend(new BlendTable);
     for (int a = 0; a < 256; ++a)
-        for (int b = 0; b < 256; ++b) blend->map[a * 256 + b] = uint8_t(a * 3 + b * 7);
+        for (int b = 0; b < 256; ++b)
+            blend->map[a * 256 + b] = uint8_t(a * 3 + b * 7);
     // The hot spot moves the sprite: drawing at (x, y) puts the corner at
     // (x - 2, y - 1).
     SpritePtr sprite(sprite_create(bitmap.get(), 2, 1));
-    const DrawCase methods[] = {{Method::plain, "plain"}, {Method::remap, "remap"}, {Method::blend, "blend"}};
+    const DrawCase methods[] = {
+        {Method::plain, "plain"}, {Method::remap, "remap"}, {Method::blend, "blend"}};
     for (const DrawCase &m : methods) {
         for (const Placement &p : PLACEMENTS) {
             SCOPED_TRACE(testing::Message() << m.name << ", " << p.what);
@@ -95,16 +101,20 @@ TEST(DrawSprite, EveryClippingCaseMatchesTheBitmap) {
             fill_background(want.get());
             int32_t x = int32_t(int64_t{p.x0} + 2), y = int32_t(int64_t{p.y0} + 1);
             if (m.method == Method::plain) draw_sprite(x, y, sprite.get(), got.get());
-            if (m.method == Method::remap) draw_sprite_remap(x, y, sprite.get(), got.get(), remap.get());
-            if (m.method == Method::blend) draw_sprite_blend(x, y, sprite.get(), got.get(), blend.get());
-            reference_draw(bitmap.get(), p.x0, p.y0, want.get(), m.method, remap.get(), blend.get());
+            if (m.method == Method::remap)
+                draw_sprite_remap(x, y, sprite.get(), got.get(), remap.get());
+            if (m.method == Method::blend)
+                draw_sprite_blend(x, y, sprite.get(), got.get(), blend.get());
+            reference_draw(bitmap.get(), p.x0, p.y0, want.get(), m.method, remap.get(),
+                           blend.get());
             EXPECT_EQ(std::memcmp(got->pixels, want->pixels, 160), 0);
         }
     }
 }
 
 TEST(DrawSprite, ASpriteWiderThanTheScreenIsCutAtBothEdges) {
-    BitmapPtr bitmap = make_bitmap({"123456789abcdefghij", "1.................j", ".2345678.9abcdefgh."});
+    BitmapPtr bitmap =
+        make_bitmap({"123456789abcdefghij", "1.................j", ".2345678.9abcdefgh."});
     SpritePtr sprite(sprite_create(bitmap.get(), 0, 0));
     ScreenPtr screen = make_screen(12, 3);
     draw_sprite(-3, 0, sprite.get(), screen.get());
@@ -112,7 +122,8 @@ TEST(DrawSprite, ASpriteWiderThanTheScreenIsCutAtBothEdges) {
 }
 
 TEST(DrawSprite, TheSpriteAtMinusFiveShowsOnlyItsPartOnTheScreen) {
-    BitmapPtr bitmap = make_bitmap({"1234567", "2......", "3......", "4......", "5......", "6.....x", "7.....y"});
+    BitmapPtr bitmap =
+        make_bitmap({"1234567", "2......", "3......", "4......", "5......", "6.....x", "7.....y"});
     SpritePtr sprite(sprite_create(bitmap.get(), 0, 0));
     ScreenPtr screen = make_screen(4, 4);
     draw_sprite(-5, -5, sprite.get(), screen.get());

@@ -79,7 +79,8 @@ TEST_F(QueueTest, EqualDepthsFollowTheDoubleEndedSelectionSort) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expect);
         clear_sprite_queue();
-        for (size_t i = 0; i < c.depths.size(); ++i) queue_sprite(0, 0, c.depths[i], dot(int(i) + 1), SPRITE_PLAIN, nullptr);
+        for (size_t i = 0; i < c.depths.size(); ++i)
+            queue_sprite(0, 0, c.depths[i], dot(int(i) + 1), SPRITE_PLAIN, nullptr);
         sort_sprite_queue();
         EXPECT_EQ(order(), c.expect);
     }
@@ -96,7 +97,8 @@ TEST_F(QueueTest, TheEqualDepthOrderDecidesWhichPixelEndsOnTop) {
 }
 
 TEST_F(QueueTest, HoldsFiveHundredRequestsAndDropsTheRest) {
-    for (int i = 0; i < 500; ++i) queue_sprite(0, 0, 10, dot(1), SPRITE_PLAIN, nullptr);
+    for (int i = 0; i < 500; ++i)
+        queue_sprite(0, 0, 10, dot(1), SPRITE_PLAIN, nullptr);
     EXPECT_EQ(sprite_queue_count(), 500u);
     queue_sprite(1, 0, 20, dot(2), SPRITE_PLAIN, nullptr); // the 501st
     EXPECT_EQ(sprite_queue_count(), 500u);
@@ -111,16 +113,18 @@ TEST_F(QueueTest, HoldsFiveHundredRequestsAndDropsTheRest) {
 
 TEST_F(QueueTest, DrawsEachEntryWithItsMethodAndIgnoresNullSprites) {
     std::unique_ptr<RemapTable> remap(new RemapTable);
-    for (int i = 0; i < 256; ++i) remap->map[i] = uint8_t(i + 10);
+    for (int i = 0; i < 256; ++i)
+        remap->map[i] = uint8_t(i + 10);
     std::unique_ptr<BlendTable> blend(new BlendTable);
     for (int a = 0; a < 256; ++a)
-        for (int b = 0; b < 256; ++b) blend->map[a * 256 + b] = uint8_t(a + b);
+        for (int b = 0; b < 256; ++b)
+            blend->map[a * 256 + b] = uint8_t(a + b);
     queue_sprite(0, 0, 1, nullptr, SPRITE_PLAIN, nullptr);
     EXPECT_EQ(sprite_queue_count(), 0u);
-    queue_sprite(0, 0, 1, dot(2), SPRITE_REMAP, remap.get());  // 2 -> 12
-    queue_sprite(1, 0, 1, dot(3), SPRITE_BLEND, blend.get());  // 3 over 5 -> 8
-    queue_sprite(2, 0, 1, dot(4), SPRITE_REMAP, nullptr);      // no table: plain
-    queue_sprite(3, 0, 1, dot(6), 77, remap.get());            // unknown method: plain
+    queue_sprite(0, 0, 1, dot(2), SPRITE_REMAP, remap.get()); // 2 -> 12
+    queue_sprite(1, 0, 1, dot(3), SPRITE_BLEND, blend.get()); // 3 over 5 -> 8
+    queue_sprite(2, 0, 1, dot(4), SPRITE_REMAP, nullptr);     // no table: plain
+    queue_sprite(3, 0, 1, dot(6), 77, remap.get());           // unknown method: plain
     EXPECT_EQ(sprite_queue_entry(2)->method, SPRITE_PLAIN);
     EXPECT_EQ(sprite_queue_entry(3)->method, 77);
     ScreenPtr screen = make_screen({"5555"});

@@ -30,7 +30,9 @@ struct VideoTest : ::testing::Test {
     }
 };
 
-uint8_t pattern(int32_t x, int32_t y) { return uint8_t(1 + (x * 3 + y * 7) % 250); }
+uint8_t pattern(int32_t x, int32_t y) {
+    return uint8_t(1 + (x * 3 + y * 7) % 250);
+}
 
 TEST_F(VideoTest, ModeOfZeroSizeIsRefusedAndTheCurrentOneKept) {
     ASSERT_TRUE(set_video_mode(320, 240));
@@ -68,7 +70,8 @@ TEST_F(VideoTest, ALargeScreenShowsItsTopLeftPart) {
     std::memcpy(screen->pixels, source->pixels, 400 * 300);
     ASSERT_TRUE(present_screen(screen.get()));
     for (int y = 0; y < 240; y += 7)
-        for (int x = 0; x < 320; x += 3) ASSERT_EQ(shown(x, y), pattern(x, y)) << x << "," << y;
+        for (int x = 0; x < 320; x += 3)
+            ASSERT_EQ(shown(x, y), pattern(x, y)) << x << "," << y;
 }
 
 TEST_F(VideoTest, OutputScreenReceivesAPixelDoubledCopyOfTheMainScreen) {
@@ -77,11 +80,13 @@ TEST_F(VideoTest, OutputScreenReceivesAPixelDoubledCopyOfTheMainScreen) {
     output_screen = screen_alloc(640, 480);
     for (int frame = 0; frame < 2; ++frame) {
         for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x) main_screen->pixels[y * 320 + x] = uint8_t(pattern(x, y) + frame);
+            for (int x = 0; x < 320; ++x)
+                main_screen->pixels[y * 320 + x] = uint8_t(pattern(x, y) + frame);
         present_main_screen();
         for (int y = 0; y < 480; y += 3)
             for (int x = 0; x < 640; x += 3)
-                ASSERT_EQ(shown(x, y), uint8_t(pattern(x / 2, y / 2) + frame)) << x << "," << y << " frame " << frame;
+                ASSERT_EQ(shown(x, y), uint8_t(pattern(x / 2, y / 2) + frame))
+                    << x << "," << y << " frame " << frame;
     }
 }
 
@@ -102,7 +107,8 @@ TEST_F(VideoTest, ClearDisplayZeroesThePixelsWithoutPresenting) {
     clear_display();
     EXPECT_EQ(frames_presented(), before);
     for (int y = 0; y < 240; y += 4)
-        for (int x = 0; x < 320; x += 4) ASSERT_EQ(shown(x, y), 0);
+        for (int x = 0; x < 320; x += 4)
+            ASSERT_EQ(shown(x, y), 0);
 }
 
 TEST_F(VideoTest, PaletteGoesToTheDisplayAndSurvivesAModeChange) {
@@ -134,18 +140,17 @@ TEST(FramePacer, ReleasesFramesOnASixtiethOfASecondGrid) {
         uint32_t now;
         uint32_t delay;
     } steps[] = {
-        {1000, 0},  // the first frame goes at once; the next is due at 1016.67
-        {1005, 12}, // 11.67 ms early, rounded up
-        {1017, 17}, // due at 1033.33
-        {1034, 16}, // due at 1050
-        {1060, 7},  // 10 ms late is within a frame: due 1066.67
-        {1200, 0},  // far behind: restart at 1200, next due 1216.67
-        {1216, 1},
-        {1300, 0},
-        {5, 0},     // the clock went back (it wraps): restart
+        {1000, 0},                     // the first frame goes at once; the next is due at 1016.67
+        {1005, 12},                    // 11.67 ms early, rounded up
+        {1017, 17},                    // due at 1033.33
+        {1034, 16},                    // due at 1050
+        {1060, 7},                     // 10 ms late is within a frame: due 1066.67
+        {1200, 0},                     // far behind: restart at 1200, next due 1216.67
+        {1216, 1},  {1300, 0}, {5, 0}, // the clock went back (it wraps): restart
         {6, 16},
     };
-    for (const Step &s : steps) EXPECT_EQ(frame_pacer_delay(&pacer, s.now), s.delay) << "at " << s.now;
+    for (const Step &s : steps)
+        EXPECT_EQ(frame_pacer_delay(&pacer, s.now), s.delay) << "at " << s.now;
     // A steady caller that sleeps as told sees 60 frames a second.
     FramePacer steady{};
     uint32_t now = 50000, frames = 0;
@@ -168,7 +173,8 @@ TEST(DeviceVolume, MixerWordScalesPercentagesToEightyAndClamps) {
         {50, 10, 40 << 8 | 8},
         {150, -5, 80 << 8 | 0},
     };
-    for (const Case &c : cases) EXPECT_EQ(mixer_volume_word(c.left, c.right), c.word) << c.left << "," << c.right;
+    for (const Case &c : cases)
+        EXPECT_EQ(mixer_volume_word(c.left, c.right), c.word) << c.left << "," << c.right;
 }
 
 TEST(DeviceVolume, TheDesktopKeepsTheVolumeAsItsMasterOutput) {

@@ -82,9 +82,11 @@ struct FadeTest : ::testing::Test {
         recording = false;
     }
     void expect_blank_end() {
-        for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(main_screen->pixels[i], 0) << i;
+        for (int i = 0; i < 320 * 240; ++i)
+            ASSERT_EQ(main_screen->pixels[i], 0) << i;
         const uint8_t *shown = static_cast<uint8_t *>(SDL_GetVideoSurface()->pixels);
-        for (int y = 0; y < 240; y += 8) ASSERT_EQ(shown[y * SDL_GetVideoSurface()->pitch + y], 0);
+        for (int y = 0; y < 240; y += 8)
+            ASSERT_EQ(shown[y * SDL_GetVideoSurface()->pitch + y], 0);
         // The normal palette is back (gamma and brightness 0: the game palette).
         EXPECT_EQ(std::memcmp(display_palette()->rgb, game_palette.rgb, 768), 0);
     }
@@ -92,7 +94,9 @@ struct FadeTest : ::testing::Test {
 
 // Green has gamma 0, so it shows the brightness alone: level L gives
 // brightness 4L - 256 and white becomes 4L - 1.
-uint8_t white_green(int level) { return level == 64 ? 255 : uint8_t(4 * level - 1); }
+uint8_t white_green(int level) {
+    return level == 64 ? 255 : uint8_t(4 * level - 1);
+}
 
 TEST_F(FadeTest, StepsThePaletteAndMusicDownOneLevelPerTick) {
     run_fade(41); // 41 ms: one step of 1/24 s at every reading

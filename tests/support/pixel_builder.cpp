@@ -27,7 +27,8 @@ BitmapPtr make_bitmap(const std::vector<std::string> &rows) {
     BitmapPtr bitmap(bitmap_alloc(width, height));
     if (!bitmap) throw std::invalid_argument("empty bitmap");
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) bitmap->pixels[y * width + x] = pixel_from_char(rows[y][x]);
+        for (int32_t x = 0; x < width; ++x)
+            bitmap->pixels[y * width + x] = pixel_from_char(rows[y][x]);
     return bitmap;
 }
 
@@ -39,7 +40,8 @@ BitmapPtr make_bitmap_from(int32_t width, int32_t height, uint8_t (*pattern)(int
     BitmapPtr bitmap(bitmap_alloc(width, height));
     if (!bitmap) throw std::invalid_argument("empty bitmap");
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) bitmap->pixels[y * width + x] = pattern(x, y);
+        for (int32_t x = 0; x < width; ++x)
+            bitmap->pixels[y * width + x] = pattern(x, y);
     return bitmap;
 }
 
@@ -63,7 +65,8 @@ std::vector<std::string> screen_rows(const Screen *screen, int32_t x, int32_t y,
     std::vector<std::string> rows;
     for (int32_t r = y; r < y + height; ++r) {
         std::string row;
-        for (int32_t c = x; c < x + width; ++c) row += char_from_pixel(screen->pixels[r * screen->width + c]);
+        for (int32_t c = x; c < x + width; ++c)
+            row += char_from_pixel(screen->pixels[r * screen->width + c]);
         rows.push_back(row);
     }
     return rows;
@@ -77,7 +80,8 @@ std::vector<std::string> bitmap_rows(const Bitmap *bitmap) {
     std::vector<std::string> rows;
     for (int32_t r = 0; r < bitmap->height; ++r) {
         std::string row;
-        for (int32_t c = 0; c < bitmap->width; ++c) row += char_from_pixel(bitmap->pixels[r * bitmap->width + c]);
+        for (int32_t c = 0; c < bitmap->width; ++c)
+            row += char_from_pixel(bitmap->pixels[r * bitmap->width + c]);
         rows.push_back(row);
     }
     return rows;
@@ -95,7 +99,8 @@ Palette random_palette(uint32_t seed) {
 
 Palette grey_palette() {
     Palette palette;
-    for (int i = 0; i < 256; ++i) palette.rgb[i * 3] = palette.rgb[i * 3 + 1] = palette.rgb[i * 3 + 2] = uint8_t(i);
+    for (int i = 0; i < 256; ++i)
+        palette.rgb[i * 3] = palette.rgb[i * 3 + 1] = palette.rgb[i * 3 + 2] = uint8_t(i);
     return palette;
 }
 
@@ -113,7 +118,8 @@ Palette palette_of(std::initializer_list<std::vector<uint8_t>> entries) {
     Palette palette{};
     int i = 0;
     for (const std::vector<uint8_t> &entry : entries) {
-        if (entry.size() != 3 || i >= 256) throw std::invalid_argument("palette entries are rgb triples");
+        if (entry.size() != 3 || i >= 256)
+            throw std::invalid_argument("palette entries are rgb triples");
         std::memcpy(palette.rgb + i * 3, entry.data(), 3);
         ++i;
     }

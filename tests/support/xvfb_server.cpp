@@ -43,7 +43,8 @@ bool XvfbServer::start(int32_t screen_width, int32_t screen_height, std::string 
         *problem = "pipe failed";
         return false;
     }
-    std::string geometry = std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24";
+    std::string geometry =
+        std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24";
     std::string log = directory + "/xvfb.log";
     pid = fork();
     if (pid == 0) {
@@ -117,7 +118,8 @@ static int lowest_bit(uint32_t mask) {
     return shift;
 }
 
-bool XvfbServer::read_rgb(int32_t x, int32_t y, int32_t w, int32_t h, std::vector<uint8_t> *rgb) const {
+bool XvfbServer::read_rgb(int32_t x, int32_t y, int32_t w, int32_t h,
+                          std::vector<uint8_t> *rgb) const {
     if (directory.empty() || x < 0 || y < 0 || x + w > width || y + h > height) return false;
     std::string path = directory + "/Xvfb_screen0";
     int fd = open(path.c_str(), O_RDONLY);
@@ -128,7 +130,8 @@ bool XvfbServer::read_rgb(int32_t x, int32_t y, int32_t w, int32_t h, std::vecto
     // height, x offset, byte order, ..., bits per pixel at 11, bytes per line at
     // 12, visual class, the red, green and blue masks at 14-16, ..., colours at 19).
     uint32_t word[25];
-    for (int i = 0; ok && i < 25; ++i) word[i] = big_endian(header + 4 * i);
+    for (int i = 0; ok && i < 25; ++i)
+        word[i] = big_endian(header + 4 * i);
     ok = ok && word[11] == 32 && int32_t(word[4]) == width && int32_t(word[5]) == height;
     if (!ok) {
         close(fd);
@@ -144,7 +147,8 @@ bool XvfbServer::read_rgb(int32_t x, int32_t y, int32_t w, int32_t h, std::vecto
         ok = pread(fd, line.data(), line.size(), at) == ssize_t(line.size());
         for (int32_t k = 0; k < w && ok; ++k) {
             const uint8_t *p = line.data() + 4 * k;
-            uint32_t v = byte_order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+            uint32_t v = byte_order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 |
+                                               uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
                                          : big_endian(p);
             uint8_t *out = rgb->data() + (size_t(row) * w + k) * 3;
             out[0] = uint8_t((v & red_mask) >> lowest_bit(red_mask));
