@@ -101,17 +101,24 @@ std::vector<std::string> tree_files(const fs::path &root) {
     return files;
 }
 
-TEST(DemoPack, GeneratorIsDeterministic) {
+// Two runs of the generator give the same tree and the same pack, equal to
+// the one the build made; the second run also re-measures the frame lines of
+// a copy of demo/, which must find them already in step with the art.
+TEST(DemoPack, GeneratorIsDeterministicAndModelFilesMatchTheArt) {
     std::string build = env_or_fail("SCRAPWICK_BUILD_DIR");
     std::string source = env_or_fail("SCRAPWICK_SOURCE_DIR");
     std::string tool = env_or_fail("SCRAPWICK_TOOL");
     std::string generator = build + "/scrapwick-demo-gen";
     ASSERT_TRUE(fs::exists(generator)) << generator;
     ScratchDir scratch;
+    std::string demo_copy = scratch.file("demo");
+    fs::copy(source + "/demo", demo_copy, fs::copy_options::recursive);
     std::string packs[2];
     for (int i = 0; i < 2; i++) {
         std::string tree = scratch.file("tree" + std::to_string(i));
-        CommandResult g = run(shell_quote(generator) + " " + shell_quote(tree) + " " + shell_quote(source + "/demo"));
+        std::string options = i == 0 ? "" : "--update-models ";
+        CommandResult g = run(shell_quote(generator) + " " + options + shell_quote(tree) + " " +
+                              shell_quote(i == 0 ? source + "/demo" : demo_copy));
         ASSERT_EQ(g.status, 0) << "generator run " << i;
         std::string pak = scratch.file("run" + std::to_string(i) + ".pak");
         ASSERT_EQ(run(shell_quote(tool) + " pack " + shell_quote(pak) + " " + shell_quote(tree)).status, 0);
@@ -124,6 +131,9 @@ TEST(DemoPack, GeneratorIsDeterministic) {
         ASSERT_EQ(file_bytes(scratch.file("tree0/" + f)), file_bytes(scratch.file("tree1/" + f))) << f << " differs";
     ASSERT_GT(packs[0].size(), 1000u);
     EXPECT_TRUE(packs[0] == packs[1]) << "two runs gave different packs";
+    for (const std::string &f : tree_files(source + "/demo"))
+        EXPECT_EQ(file_bytes(source + "/demo/" + f), file_bytes(demo_copy + "/" + f))
+            << f << ": frame lines out of step with the art (run scrapwick-demo-gen --update-models)";
     // The pack the build made comes from the same sources.
     EXPECT_TRUE(file_bytes(build + "/pmx.pak") == packs[0]) << "build/pmx.pak is stale or not reproducible";
 }
