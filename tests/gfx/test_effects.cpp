@@ -153,6 +153,31 @@ TEST_F(EffectsTest, PerspectiveRowsScaleAboutTheMiddle) {
     EXPECT_EQ(moved->pixels[160], column_pixel(5, 0)); // 325 wraps to 5
 }
 
+TEST_F(EffectsTest, PerspectiveWrapsKeepTheFractionOfThePosition) {
+    // Reducing the column at the texture's edge keeps the position's fraction,
+    // so the columns are those of the position never reduced at all, taken
+    // modulo the width. Odd widths and steps put fractions at the wraps.
+    for (int32_t tw : {3, 7, 100}) {
+        BitmapPtr texture = make_bitmap_from(tw, 5, column_pixel);
+        for (int32_t depth : {0, 3, 10}) {
+            for (int32_t offset : {0, 300}) {
+                ScreenPtr screen = make_screen(64, 6);
+                draw_perspective(screen.get(), 0, 0, 64, 6, offset, depth, texture.get());
+                for (int32_t k = 0; k < 6; ++k) {
+                    int64_t a = int64_t{k} * tw / (depth + 1);
+                    int64_t step = int64_t{tw} * 256 / (tw + a);
+                    int64_t p = offset + int64_t{tw} * 256 - step * 32;
+                    for (int32_t x = 0; x < 64; ++x, p += step)
+                        ASSERT_EQ(screen->pixels[k * 64 + x],
+                                  column_pixel(int32_t((p >> 8) % tw), k % 5))
+                            << "width " << tw << " depth " << depth << " offset " << offset
+                            << " row " << k << " x " << x;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(EffectsTest, PerspectiveColumnAtTheTextureWidthWrapsToZero) {
     BitmapPtr texture = make_bitmap_from(4, 1, coordinate_pixel);
     ScreenPtr screen = make_screen(8, 1);

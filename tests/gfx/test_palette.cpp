@@ -58,6 +58,8 @@ TEST(PaletteAdjust, MatchesHandComputedGammaAndBrightness) {
         {50, 0, 100, 130},
         // b -100: t = 155 * 200 / 255 = 121
         {200, 0, -100, 121},
+        // b -128: t = 127 * 100 / 255 = 49 (49.8, rounded down)
+        {100, 0, -128, 49},
         // both: t = 121, then 255 - (65025 - 30855) * 134 / 65025 = 255 - 70
         {200, 255, -100, 185},
         // gamma beyond the range acts as 255 and -255

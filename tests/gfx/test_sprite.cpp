@@ -136,18 +136,19 @@ struct SpriteStoreTest : ::testing::Test {
 };
 
 TEST_F(SpriteStoreTest, StoresTheSpriteAndAMirrorWhoseHotSpotStaysOnItsPixel) {
-    // Hot spot (3, 2) of the untrimmed image is the '7'.
-    BitmapPtr bitmap = make_bitmap({"......", "..12..", "...7..", "..3..."});
-    int32_t index = sprite_store_add(bitmap.get(), 3, 2);
+    // Hot spot (4, 2) of the untrimmed image is the '7'; trimming takes 3
+    // columns at the left, 2 at the right and one row at the top.
+    BitmapPtr bitmap = make_bitmap({".......", "...12..", "....7..", "...3..."});
+    int32_t index = sprite_store_add(bitmap.get(), 4, 2);
     EXPECT_EQ(index, 0);
     EXPECT_EQ(sprite_count, 1u);
     const Sprite *sprite = sprite_table[0];
     const Sprite *mirror = flipped_sprite_table[0];
     EXPECT_EQ(sprite->width, 2);
     EXPECT_EQ(sprite->height, 3);
-    EXPECT_EQ(sprite->centre_x, 1); // 3 - 2 columns trimmed
+    EXPECT_EQ(sprite->centre_x, 1); // 4 - 3 columns trimmed
     EXPECT_EQ(sprite->centre_y, 1); // 2 - 1 row trimmed
-    EXPECT_EQ(mirror->centre_x, 0); // 2 + 2 - 3 - 1
+    EXPECT_EQ(mirror->centre_x, 0); // 3 + 2 - 4 - 1
     EXPECT_EQ(mirror->centre_y, 1);
 
     ScreenPtr screen = make_screen(8, 4);

@@ -71,6 +71,11 @@ TEST_F(QueueTest, EqualDepthsFollowTheDoubleEndedSelectionSort) {
         {{7, 7, 7, 7}, "1234"},
         {{4, 3, 2, 1}, "4321"},
         {{1, 2, 3, 4, 5, 6}, "123456"},
+        // The minimum is the first of equal smallest depths, the maximum the
+        // first of equal largest ones, unless the pass's starting candidate
+        // (the last entry for the minimum, the first for the maximum) has it.
+        {{0, 0, 5}, "123"},
+        {{5, 0, 5}, "231"},
         {{2, 1}, "21"},
         {{9}, "1"},
         // Largest first, then the smallest at the end: both swaps touch position 0.
