@@ -156,7 +156,8 @@ TEST_F(EffectsTest, PerspectiveRowsScaleAboutTheMiddle) {
 TEST_F(EffectsTest, PerspectiveWrapsKeepTheFractionOfThePosition) {
     // Reducing the column at the texture's edge keeps the position's fraction,
     // so the columns are those of the position never reduced at all, taken
-    // modulo the width. Odd widths and steps put fractions at the wraps.
+    // modulo the width. Odd widths and steps put fractions at the wraps, and
+    // bands wider than the texture start from a wrapped-around position.
     for (int32_t tw : {3, 7, 100}) {
         BitmapPtr texture = make_bitmap_from(tw, 5, column_pixel);
         for (int32_t depth : {0, 3, 10}) {
@@ -166,7 +167,9 @@ TEST_F(EffectsTest, PerspectiveWrapsKeepTheFractionOfThePosition) {
                 for (int32_t k = 0; k < 6; ++k) {
                     int64_t a = int64_t{k} * tw / (depth + 1);
                     int64_t step = int64_t{tw} * 256 / (tw + a);
-                    int64_t p = offset + int64_t{tw} * 256 - step * 32;
+                    // The start is an unsigned 32-bit position: a band wider than
+                    // the texture starts below 0 and wraps around 2^32.
+                    uint64_t p = uint32_t(offset + int64_t{tw} * 256 - step * 32);
                     for (int32_t x = 0; x < 64; ++x, p += step)
                         ASSERT_EQ(screen->pixels[k * 64 + x],
                                   column_pixel(int32_t((p >> 8) % tw), k % 5))
