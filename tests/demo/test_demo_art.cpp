@@ -122,6 +122,23 @@ TEST_F(DemoArt, AttackBoxesLieOnTheDrawingAndBodyBoxesAreFilled) {
     EXPECT_GT(bodies, 0);
 }
 
+// A player who walks into the body box of a standing enemy-type entity grabs
+// it and starts its pain animation; a knife flies level at its base, which
+// counts as standing. So an enemy-type model without pain (the projectiles)
+// must have no body box anywhere, or the game stops at the grab.
+TEST_F(DemoArt, EnemyTypeModelsWithoutPainHaveNoBodyBoxes) {
+    int checked = 0;
+    for (int32_t i = 0; i < model_count; i++) {
+        const Model *m = loaded_models[i];
+        if (m->type != MODEL_TYPE_ENEMY || m->animations[ANIM_PAIN]) continue;
+        checked++;
+        for (int32_t a = 0; a < MAX_ANIMS; a++)
+            for (int32_t f = 0; m->animations[a] && f < m->animations[a]->numframes; f++)
+                EXPECT_EQ(m->animations[a]->bbox_on[f], 0) << where(m, a, f) << " can be grabbed";
+    }
+    EXPECT_EQ(checked, 3); // Knife, Shot and Star
+}
+
 // What the behaviours of each kind start without asking (and what the
 // demo promises for the heroes).
 const int32_t HERO_ANIMS[] = {ANIM_IDLE, ANIM_WALK, ANIM_JUMP, ANIM_LAND, ANIM_PAIN, ANIM_FALL,

@@ -174,6 +174,8 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimSpec> &anims) 
             auto near = [](const Box &a, const Box &b) {
                 return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2 && std::abs(a.w - b.w) <= 3 && std::abs(a.h - b.h) <= 3;
             };
+            // "anim" starts without a body box, so none needs no line at first.
+            if (!body_set && body.w == 0) body_set = true;
             if (!body_set || (body != last_body && !near(body, last_body)) || (body.w == 0) != (last_body.w == 0)) {
                 std::snprintf(line, sizeof line, "bbox %d %d %d %d\n", body.x, body.y, body.w, body.h);
                 text += line;

@@ -212,14 +212,16 @@ void draw_barrel(Canvas &c, int v, float gx, float gy, int ramp) {
 }
 
 void write_objects() {
-    // Projectiles: the whole drawing is the attack box.
+    // Projectiles: the whole drawing is the attack box. They have no body
+    // box: a player walking into an enemy-type body that flies level would
+    // grab it.
     write_model_frames(object_art("knife", 32, 24, 16, 2, draw_knife),
-                       {one_anim("idle", 4, 1, {object_frame(0, HIT_BODY, 8), object_frame(1, HIT_BODY, 8),
-                                                 object_frame(2, HIT_BODY, 8), object_frame(3, HIT_BODY, 8)})});
+                       {one_anim("idle", 4, 1, {object_frame(0, HIT_BODY, 8, 0, false), object_frame(1, HIT_BODY, 8, 0, false),
+                                                 object_frame(2, HIT_BODY, 8, 0, false), object_frame(3, HIT_BODY, 8, 0, false)})});
     write_model_frames(object_art("shot", 40, 56, 20, 52, draw_shot),
-                       {one_anim("idle", 5, 1, {object_frame(0, HIT_BODY, 10, 1, true, 1), object_frame(1, HIT_BODY, 10, 1, true, 1)})});
+                       {one_anim("idle", 5, 1, {object_frame(0, HIT_BODY, 10, 1, false, 1), object_frame(1, HIT_BODY, 10, 1, false, 1)})});
     write_model_frames(object_art("star", 24, 24, 12, 20, draw_star),
-                       {one_anim("idle", 3, 1, {object_frame(0, HIT_BODY, 6), object_frame(1, HIT_BODY, 6)})});
+                       {one_anim("idle", 3, 1, {object_frame(0, HIT_BODY, 6, 0, false), object_frame(1, HIT_BODY, 6, 0, false)})});
     // Effects without bodies.
     write_model_frames(object_art("flash", 40, 36, 20, 32, draw_flash),
                        {one_anim("idle", 3, 0, {object_frame(0, 0, 0, 0, false), object_frame(1, 0, 0, 0, false),
