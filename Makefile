@@ -1,7 +1,7 @@
 # Thin wrapper over CMake; the build itself lives in CMakeLists.txt.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-test run test bench tsan clean
+.PHONY: all deps build build-test run test bench tsan fuzz clean
 
 all: build
 
@@ -29,5 +29,16 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS) --target test_sound
 	ctest --test-dir build-tsan -R '^sound$$' --output-on-failure
 
+# Every fuzzer for FUZZ_SECONDS each under ASan+UBSan, FUZZ_PARALLEL at a
+# time (clang with libFuzzer; its own build in build-fuzz/). Findings are
+# kept in build-fuzz/fuzz-findings/.
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 4
+fuzz:
+	@sh tools/install-deps.sh clang libclang-rt-dev
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSCRAPWICK_SANITIZE=ON -DSCRAPWICK_FUZZ=ON >/dev/null
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	sh fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+
 clean:
-	rm -rf build build-test build-bench build-tsan
+	rm -rf build build-test build-bench build-tsan build-fuzz

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, only those that are missing.
+# Further package names given as arguments are installed the same way
+# (`make fuzz` asks for clang and its libFuzzer runtime).
 set -e
-PACKAGES="cmake ninja-build g++ pkg-config libsdl1.2-compat-dev libgtest-dev libbenchmark-dev libgif-dev libpng-dev xvfb"
+PACKAGES="cmake ninja-build g++ pkg-config libsdl1.2-compat-dev libgtest-dev libbenchmark-dev libgif-dev libpng-dev xvfb $*"
 missing=""
 for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,0 +1,72 @@
+# Fuzz targets, one per reader (fuzz/fuzz_NAME.cpp). Every build makes a
+# replay program of each (fuzz_replay_NAME, the normal compiler) and, with
+# the tests, registers the test fuzz_NAME that replays the generated seed
+# corpus and the kept crash inputs of fuzz/regressions/NAME. With
+# -DSCRAPWICK_FUZZ=ON and a clang that has libFuzzer, the fuzzers themselves
+# (fuzz_NAME) are built too, the core library instrumented for coverage;
+# `make fuzz` does that in build-fuzz/.
+set(FUZZ_TARGETS pak script gif anim_gif wav music model model_list level level_order settings)
+set(FUZZ_SOURCE_DIR ${CMAKE_SOURCE_DIR}/fuzz)
+
+add_library(scrapwick_fuzz_support STATIC ${FUZZ_SOURCE_DIR}/fuzz_support.cpp)
+target_include_directories(scrapwick_fuzz_support PUBLIC ${FUZZ_SOURCE_DIR})
+target_link_libraries(scrapwick_fuzz_support PUBLIC scrapwick_core)
+
+foreach(target ${FUZZ_TARGETS})
+  add_executable(fuzz_replay_${target} ${FUZZ_SOURCE_DIR}/fuzz_${target}.cpp
+                 ${FUZZ_SOURCE_DIR}/replay_main.cpp)
+  target_link_libraries(fuzz_replay_${target} PRIVATE scrapwick_fuzz_support)
+endforeach()
+
+if(SCRAPWICK_TESTS)
+  # The seeds are written by the tests' fixture builders when the tests run.
+  add_executable(scrapwick-fuzz-seeds ${FUZZ_SOURCE_DIR}/make_seeds.cpp)
+  target_link_libraries(scrapwick-fuzz-seeds PRIVATE scrapwick_test_support)
+  set(FUZZ_SEED_DIR ${CMAKE_BINARY_DIR}/fuzz-seeds)
+  set(FUZZ_TEST_ENV
+    SDL_VIDEODRIVER=dummy
+    SDL_AUDIODRIVER=dummy
+    LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+  add_test(NAME fuzz_seeds COMMAND scrapwick-fuzz-seeds ${FUZZ_SEED_DIR})
+  set_tests_properties(fuzz_seeds PROPERTIES FIXTURES_SETUP fuzz_seeds ENVIRONMENT "${FUZZ_TEST_ENV}")
+  foreach(target ${FUZZ_TARGETS})
+    add_test(NAME fuzz_${target}
+             COMMAND fuzz_replay_${target} ${FUZZ_SEED_DIR}/${target}
+                     ${FUZZ_SOURCE_DIR}/regressions/${target})
+    set_tests_properties(fuzz_${target} PROPERTIES FIXTURES_REQUIRED fuzz_seeds
+                         ENVIRONMENT "${FUZZ_TEST_ENV}" TIMEOUT 600)
+  endforeach()
+endif()
+
+option(SCRAPWICK_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(SCRAPWICK_FUZZ)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=fuzzer)
+  check_cxx_source_compiles(
+    "#include <cstddef>
+     #include <cstdint>
+     extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t *, size_t) { return 0; }"
+    SCRAPWICK_HAVE_LIBFUZZER)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT SCRAPWICK_HAVE_LIBFUZZER)
+    message(WARNING "SCRAPWICK_FUZZ needs clang with -fsanitize=fuzzer: no fuzzers built")
+  else()
+    # Coverage feedback from the readers themselves, not only the targets.
+    target_compile_options(scrapwick_core PRIVATE -fsanitize=fuzzer-no-link)
+    target_compile_options(scrapwick_fuzz_support PRIVATE -fsanitize=fuzzer-no-link)
+    add_custom_target(fuzzers)
+    foreach(target ${FUZZ_TARGETS})
+      add_executable(fuzz_${target} ${FUZZ_SOURCE_DIR}/fuzz_${target}.cpp)
+      target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+      target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(fuzz_${target} PRIVATE scrapwick_fuzz_support)
+      add_dependencies(fuzzers fuzz_${target})
+    endforeach()
+    if(TARGET scrapwick-fuzz-seeds)
+      add_dependencies(fuzzers scrapwick-fuzz-seeds)
+    endif()
+  endif()
+endif()

@@ -1,0 +1,257 @@
+// Writes the seed corpus of every fuzz target, made by the tests' fixture
+// builders: `scrapwick-fuzz-seeds DIR` fills DIR/<target>/ with small files
+// of each reader's format, well-formed ones and damaged ones, so fuzzing and
+// replay start from inputs that reach deep into the readers.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/gif_builder.h"
+#include "support/model_builder.h"
+#include "support/music_builder.h"
+#include "support/pack_builder.h"
+#include "support/wav_builder.h"
+
+namespace {
+
+std::filesystem::path root;
+int written = 0;
+
+void seed(const char *target, const std::string &name, const std::string &bytes) {
+    std::filesystem::path dir = root / target;
+    std::filesystem::create_directories(dir);
+    std::FILE *file = std::fopen((dir / name).c_str(), "wb");
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        std::perror((dir / name).c_str());
+        std::exit(1);
+    }
+    std::fclose(file);
+    ++written;
+}
+
+void put_u32_at(std::string &bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = char(value >> (8 * i));
+}
+
+void pack_seeds() {
+    std::vector<PackEntry> entries = {{"data/models.txt", "load hero data/chars/hero.txt\n"},
+                                      {"DATA/Sprites/Font.gif", std::string(40, 'x')},
+                                      {"empty", ""},
+                                      {"data\\bgs\\logo", std::string(300, '\x7f')}};
+    PackLayout layout = layout_pack(entries);
+    seed("pak", "plain", layout.bytes);
+    seed("pak", "single", build_pack({{"a", "hello"}}));
+    seed("pak", "no-entries", build_pack({}));
+
+    std::string looped = layout.bytes; // the last entry's length is 0: the walk stops
+    put_u32(looped, layout.entry_offsets.back(), 0);
+    seed("pak", "zero-length-entry", looped);
+    std::string backwards = layout.bytes; // a length that wraps back to the first entry
+    put_u32(backwards, layout.entry_offsets[1],
+            uint32_t(layout.entry_offsets[0] - layout.entry_offsets[1]));
+    seed("pak", "length-wraps-back", backwards);
+    std::string past = layout.bytes;
+    put_u32(past, layout.trailer_offset, uint32_t(layout.bytes.size() + 1000));
+    seed("pak", "directory-past-end", past);
+    std::string data_past = layout.bytes;
+    put_u32(data_past, layout.entry_offsets[1] + 4, 0xFFFFFF00u);
+    put_u32(data_past, layout.entry_offsets[0] + 8, 0xFFFFFFFFu);
+    seed("pak", "data-past-end", data_past);
+    std::string unterminated = build_pack({{std::string(120, 'n'), "x"}});
+    seed("pak", "long-name", unterminated);
+    std::string version = layout.bytes;
+    put_u32(version, 4, 1);
+    seed("pak", "version-1", version);
+}
+
+void script_seeds() {
+    seed("script", "commands",
+         script_lines({"anim idle # comment", "  delay\t5", "frame data/chars/hero/idle1",
+                       "", "#only a comment", "attack 1 2 3 4 5 6 7 8 9", "speed -2147483649",
+                       "number 99999999999999999999"}));
+    seed("script", "line-ends", "name a\r\nhealth 5\rscore 7\n\n\r\n\rlast 1");
+    for (int length : {511, 512, 513}) {
+        std::string line = "name " + std::string(size_t(length - 5), 'q');
+        seed("script", "line-" + std::to_string(length), line + "\nhealth 3\n");
+    }
+    seed("script", "zero-byte", std::string("name a\nhe\0alth 3\nscore 1\n", 25));
+    seed("script", "blanks", std::string(600, ' ') + "x\n" + std::string(700, '\t'));
+}
+
+std::string raw_image(int width, int height, int min_code, const std::vector<int> &codes,
+                      int table_code = 7) {
+    RawGif gif;
+    gif.header(width, height, table_code).colours(2 << table_code);
+    gif.descriptor(0, 0, width, height).image_data(min_code, lzw_pack_codes(codes, min_code));
+    return gif.trailer().bytes;
+}
+
+void gif_seeds(const char *target) {
+    seed(target, "simple", make_simple_gif(8, 6, gif_test_pixels(8, 6, 256)));
+    seed(target, "interlaced", make_simple_gif(9, 11, gif_test_pixels(9, 11, 16), 16, true));
+    seed(target, "two-colours", make_simple_gif(5, 3, gif_test_pixels(5, 3, 2), 2));
+
+    GifFixture file;
+    file.width = 12;
+    file.height = 10;
+    file.global_colours = gif_test_colours(64);
+    file.comment = "made for the fuzzer";
+    file.loop_extension = true;
+    GifFixtureBlock a;
+    a.width = 12;
+    a.height = 10;
+    a.pixels = gif_test_pixels(12, 10, 64, 3);
+    a.transparent = 5;
+    a.delay = 10;
+    GifFixtureBlock b;
+    b.left = 7;
+    b.top = 6;
+    b.width = 9;
+    b.height = 8;
+    b.pixels = gif_test_pixels(9, 8, 32, 4);
+    b.local_colours = gif_test_colours(32, 9);
+    b.interlaced = true;
+    b.delay = 3;
+    file.blocks = {a, b};
+    seed(target, "frames", make_gif(file));
+
+    // Code streams no encoder writes: code size 2 and a stream without clears
+    // that fills the table.
+    std::vector<uint8_t> pixels = gif_test_pixels(64, 64, 4, 7);
+    RawGif full;
+    full.header(64, 64, 1).colours(4).descriptor(0, 0, 64, 64);
+    full.image_data(2, lzw_encode(pixels, 2, false));
+    seed(target, "full-table", full.trailer().bytes);
+    seed(target, "beyond-next-free", raw_image(4, 4, 2, {4, 1, 9, 5}, 1));
+    seed(target, "next-free-first", raw_image(4, 4, 2, {4, 6, 5}, 1));
+    RawGif cut;
+    cut.header(16, 16, 7).colours(256).descriptor(0, 0, 16, 16);
+    cut.image_data(8, lzw_encode(gif_test_pixels(16, 16, 256), 8), 7, false);
+    seed(target, "unterminated-data", cut.bytes);
+    RawGif outside;
+    outside.header(10, 10, 0).colours(2).descriptor(65000, 9, 30, 30);
+    outside.image_data(2, lzw_encode(gif_test_pixels(30, 30, 2), 2));
+    seed(target, "block-outside-screen", outside.trailer().bytes);
+}
+
+void wav_seeds() {
+    seed("wav", "pcm8", wav_pcm8({128, 200, 40, 255, 0, 128}, 11025));
+    seed("wav", "pcm16", wav_pcm16({0, 1000, -1000, 32767, -32768}, 22050));
+    seed("wav", "stereo", wav_pcm16({1, 2, 3, 4}, 44100, 2));
+    WavFormat format;
+    format.bits = 8;
+    format.fmt_extra = 2;
+    seed("wav", "chunks", wav_file(format, std::string(10, '\x90'), {{"LIST", "info"}},
+                                   {{"fact", std::string(4, '\0')}}, {{"junk", "zz"}}));
+    seed("wav", "data-size-huge", wav_file(format, std::string(10, '\x90'), {}, {}, {}, 0xFFFFFFFF));
+    seed("wav", "data-size-zero", wav_file(format, std::string(10, '\x90'), {}, {}, {}, 0));
+    format.format_tag = 0x11;
+    seed("wav", "adpcm", wav_file(format, std::string(10, '\x90')));
+}
+
+void music_seeds() {
+    MusicFileHeader header;
+    header.artist = "Fuzz";
+    header.title = "Seed";
+    std::string adpcm;
+    for (int i = 0; i < 300; ++i)
+        adpcm.push_back(char((i * 37) & 0xFF));
+    seed("music", "plain", music_file(header, adpcm));
+    seed("music", "short", music_file(header, std::string(22, '\x70')));
+    seed("music", "no-data", music_file(header, ""));
+    header.sample_rate = 11025;
+    header.artist = std::string(70, 'a');
+    header.title = std::string(64, 't');
+    seed("music", "long-texts", music_file(header, adpcm));
+    header.data_offset = 200;
+    seed("music", "later-offset", music_file(header, std::string(100, '\x17')));
+    header.data_offset = 0x7FFFFFFF;
+    seed("music", "offset-past-end", music_file(header, adpcm));
+}
+
+void content_seeds() {
+    seed("model", "full",
+         script_lines({"name Fuzzer", "health 100", "score 500", "secret 1", "speed 15",
+                       "shadow 2", "diesound data/s.wav", "icon data/f", "type player",
+                       "subtype biker", "remap data/f data/g", "load other", "anim idle",
+                       "loop 1", "delay 5", "offset 40 90", "bbox 20 10 40 80", "frame data/f",
+                       "sound data/s.wav", "frame data/f", "anim attack1", "throwframe 1",
+                       "shootframe 2", "jumpframe 0", "attack 50 30 20 10 8 1", "move 3",
+                       "range -20 100", "frame data/f", "blast 1 2 3 4 5", "frame data/f",
+                       "burn 1 2 3 4 5", "frame data/f"}));
+    seed("model", "extremes",
+         script_lines({"name Big", "anim walk", "delay 2000000000", "offset -2147483648 2147483647",
+                       "bbox 2147483647 -2147483648 2147483647 2147483647",
+                       "attack -2147483648 -2147483648 -2147483648 -2147483648 2147483647 1",
+                       "frame data/f", "speed -99999999999"}));
+    seed("model", "self-load", script_lines({"load again", "name x"}));
+    std::vector<std::string> many = {"name Many", "anim idle"};
+    for (int i = 0; i < 33; ++i)
+        many.push_back("frame data/f");
+    seed("model", "33-frames", script_lines(many));
+
+    seed("model_list", "list",
+         script_lines({"know hero data/chars/hero.txt", "load Knife data/chars/knife.txt",
+                       "load hero data/chars/hero.txt", "know missing data/chars/missing.txt"}));
+    seed("model_list", "bad-command", script_lines({"lode hero data/chars/hero.txt"}));
+
+    seed("level", "full",
+         script_lines({"background data/bg", "music data/m.pmx", "bossmusic data/m.pmx",
+                       "panel data/p none data/wide", "panel data/wide", "frontpanel data/p",
+                       "water data/w 3", "order AaBbA", "direction left", "rock 1", "mirror 1",
+                       "hole 100", "blocked 1", "endhole 0", "group 3 5", "at 0", "wait",
+                       "at 10", "spawn thug", "alias Boss", "health 50", "map 1", "boss 1",
+                       "flip 1", "coords 2147483647 -2147483648 2147483647", "item apple",
+                       "at 20", "spawn thug", "2pitem apple", "at 2147483647"}));
+    std::vector<std::string> long_order = {"panel data/p"};
+    long_order.push_back("order " + std::string(500, 'a'));
+    long_order.push_back("order " + std::string(501, 'A'));
+    seed("level", "1001-letters", script_lines(long_order));
+    seed("level", "no-panels", script_lines({"music data/m.pmx", "hole 3"}));
+
+    seed("level_order", "sets",
+         script_lines({"set Easy", "ifcomplete 0", "file data/levels/1.txt", "next",
+                       "scene data/scenes/a.txt", "file data/levels/2.txt", "next", "set Hard",
+                       "ifcomplete 2", "file data/levels/3.txt"}));
+    seed("level_order", "next-first", script_lines({"set A", "next"}));
+    seed("level_order", "long-names",
+         script_lines({"set " + std::string(40, 'n'), "file " + std::string(200, 'p')}));
+}
+
+void settings_seeds() {
+    std::string record(200, '\0');
+    const int32_t defaults[] = {0x00010029, 1, 0, 0, 1, 44100, 14, 1, 128, 48, 16, 1};
+    for (size_t i = 0; i < std::size(defaults); ++i)
+        put_u32_at(record, i * 4, uint32_t(defaults[i]));
+    put_u32_at(record, 116, uint32_t(50));
+    put_u32_at(record, 120, 3);
+    seed("settings", "record", record);
+    seed("settings", "four-bytes", record.substr(0, 4));
+    std::string invalid = record;
+    put_u32_at(invalid, 4, 0);
+    seed("settings", "not-valid", invalid);
+    seed("settings", "longer", record + "trailing bytes");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 1;
+    }
+    root = argv[1];
+    pack_seeds();
+    script_seeds();
+    gif_seeds("gif");
+    gif_seeds("anim_gif");
+    wav_seeds();
+    music_seeds();
+    content_seeds();
+    settings_seeds();
+    std::printf("%d seed files under %s\n", written, argv[1]);
+    return 0;
+}
