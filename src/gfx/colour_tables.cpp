@@ -88,12 +88,13 @@ void filter_box(const Candidates &from, int32_t r0, int32_t g0, int32_t b0, int3
     }
     int32_t n = 0;
     for (int32_t k = 0; k < from.count; ++k) {
-        if (near[k] > bound) continue;
+        // Written in any case and kept only when it passes: no branch to
+        // mispredict on a coin toss.
         out.red[n] = from.red[k];
         out.green[n] = from.green[k];
         out.blue[n] = from.blue[k];
         out.position[n] = from.position[k];
-        ++n;
+        n += near[k] <= bound;
     }
     out.count = n;
 }
