@@ -155,8 +155,9 @@ void do_attack(Entity *attacker) {
 
     if (!hurt_any) return;
     if (!attacker->projectile) {
-        // Heavier hits sound lower.
-        play_effect(sound_beat, 105 - damage);
+        // Heavier hits sound lower. A modder's damage can be any 32-bit
+        // value: the speed saturates at the int32 limits instead of wrapping.
+        play_effect(sound_beat, subtract_clamped(105, damage));
     } else {
         play_effect(sound_indirect, 100);
     }
