@@ -30,7 +30,9 @@ static void black_background() {
     screen_clear(background_screen);
 }
 
-static bool anyone_alive() { return player_slots[0].lives > 0 || player_slots[1].lives > 0; }
+static bool anyone_alive() {
+    return player_slots[0].lives > 0 || player_slots[1].lives > 0;
+}
 
 void run_game(uint32_t start_p1, uint32_t start_p2, int32_t set) {
     if (set < 0 || set >= level_order.numsets || set >= MAX_LEVEL_SETS) return;
@@ -40,7 +42,8 @@ void run_game(uint32_t start_p1, uint32_t start_p2, int32_t set) {
     if (player_select(start_p1, start_p2)) {
         int32_t stage = 1;
         bool finished = true;
-        const int32_t count = chosen.numentries < MAX_SET_ENTRIES ? chosen.numentries : MAX_SET_ENTRIES;
+        const int32_t count =
+            chosen.numentries < MAX_SET_ENTRIES ? chosen.numentries : MAX_SET_ENTRIES;
         for (int32_t i = 0; i < count; ++i) {
             const LevelOrderEntry *entry = chosen.entries[i];
             if (!entry) continue;

@@ -8,9 +8,9 @@
 struct LevelOrderEntry;
 
 constexpr int32_t CLEAR_BONUS = 10000;
-constexpr int32_t LIFE_BONUS = 1000;    // per life left
-constexpr int32_t TALLY_STEP = 10;      // points moved per tick and player
-constexpr uint32_t TALLY_LINGER = 800;  // ticks the finished tally stays
+constexpr int32_t LIFE_BONUS = 1000;   // per life left
+constexpr int32_t TALLY_STEP = 10;     // points moved per tick and player
+constexpr uint32_t TALLY_LINGER = 800; // ticks the finished tally stays
 constexpr uint32_t GAME_OVER_TICKS = 1600;
 
 // start_p1 / start_p2: the confirm bits each player left the main menu with;

@@ -44,7 +44,9 @@ static void move_cursor(int32_t *choice, int32_t count) {
     }
 }
 
-static bool confirmed() { return (any_pressed & CONTROL_MASK_CONFIRM) != 0; }
+static bool confirmed() {
+    return (any_pressed & CONTROL_MASK_CONFIRM) != 0;
+}
 
 // A press that changes a value: beeps and gives -1 for Left, +1 for Right,
 // 0 for a confirm button. False when nothing of the mask was pressed.
@@ -65,7 +67,9 @@ static int32_t step_clamped(int32_t value, int32_t delta, int32_t low, int32_t h
     return static_cast<int32_t>(v < low ? low : (v > high ? high : v));
 }
 
-static void toggle(int32_t *field) { *field = *field == 0 ? 1 : 0; }
+static void toggle(int32_t *field) {
+    *field = *field == 0 ? 1 : 0;
+}
 
 static void apply_display() {
     wait_vblank();
@@ -246,7 +250,8 @@ void input_options() {
     int32_t choice = 0;
     for (;;) {
         font_print(60, 90, 2, "Input options");
-        item(60, 120, choice == 0, settings.gamepad_enabled ? "Gamepad enabled" : "Gamepad disabled");
+        item(60, 120, choice == 0,
+             settings.gamepad_enabled ? "Gamepad enabled" : "Gamepad disabled");
         if (settings.gamepad_enabled && !gamepad_ready())
             item(160, 120, choice == 0, "* device is not ready");
         item(60, 130, choice == 1, "Setup controls P1...");
@@ -276,9 +281,9 @@ void input_options() {
 // ---------------------------------------------------------------------------
 // Controls setup
 
-static const char *const CONTROL_NAMES[9] = {"Move up", "Move down", "Move left",
-                                             "Move right", "Special", "Attack",
-                                             "Jump",    "Start",     "Screenshot"};
+static const char *const CONTROL_NAMES[9] = {"Move up",    "Move down", "Move left",
+                                             "Move right", "Special",   "Attack",
+                                             "Jump",       "Start",     "Screenshot"};
 
 void controls_setup(int32_t player) {
     settings_save();
@@ -370,7 +375,8 @@ void sound_card_options() {
             }
             case 1:
                 settings.sample_bits ^= 24;
-                if (settings.sample_bits != 8 && settings.sample_bits != 16) settings.sample_bits = 8;
+                if (settings.sample_bits != 8 && settings.sample_bits != 16)
+                    settings.sample_bits = 8;
                 break;
             case 2:
                 if (!confirmed()) break;

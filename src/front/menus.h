@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t INTRO_IDLE_TICKS = 4000;      // idle time before the intro plays again
-constexpr uint32_t CONTROL_MASK_VALUE = 0x1CE;   // confirm bits plus Left and Right
-constexpr int32_t CONTROL_SETUP_ITEMS = 11;      // nine keys, "OK", "Cancel"
+constexpr uint32_t INTRO_IDLE_TICKS = 4000;    // idle time before the intro plays again
+constexpr uint32_t CONTROL_MASK_VALUE = 0x1CE; // confirm bits plus Left and Right
+constexpr int32_t CONTROL_SETUP_ITEMS = 11;    // nine keys, "OK", "Cancel"
 
 // Runs until the user quits (menu "Quit" or Esc); the caller then ends the program.
 void title_screen();

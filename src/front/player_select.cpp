@@ -24,7 +24,9 @@ static void beep(int32_t id) {
 }
 
 // Player 1 shows the hero's own colours, player 2 its first alternative.
-static void show_hero(Entity *entity, int32_t player) { set_entity_remap(entity, player); }
+static void show_hero(Entity *entity, int32_t player) {
+    set_entity_remap(entity, player);
+}
 
 static Entity *join(int32_t player) {
     PlayerSlot &slot = player_slots[player];

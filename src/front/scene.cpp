@@ -21,11 +21,15 @@
 #include "sound/mixer.h"
 #include "sound/music.h"
 
-static void sdl_wait(uint32_t milliseconds) { SDL_Delay(milliseconds); }
+static void sdl_wait(uint32_t milliseconds) {
+    SDL_Delay(milliseconds);
+}
 
 static SceneWait scene_wait = sdl_wait;
 
-void set_scene_wait(SceneWait wait) { scene_wait = wait ? wait : sdl_wait; }
+void set_scene_wait(SceneWait wait) {
+    scene_wait = wait ? wait : sdl_wait;
+}
 
 // Milliseconds per tick at the normal rate.
 static constexpr int64_t MS_PER_TICK = 1000 / TICK_RATE;

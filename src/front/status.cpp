@@ -130,7 +130,8 @@ static void close_pause(bool end_game) {
 
 void draw_status() {
     const int32_t h = display_offset();
-    for (int32_t i = 0; i < 2; ++i) player_status(i, h);
+    for (int32_t i = 0; i < 2; ++i)
+        player_status(i, h);
 
     int32_t t = level_timer / 400;
     if (t < 0) t = 0;

@@ -11,8 +11,8 @@ AnimReader anim_reader = {-1, 0, 0, 0, 0, 1, -1};
 
 static GifLzw anim_lzw; // the animation's own decoder workspace
 
-static constexpr uint8_t GIF_EXTENSION = 0x21;      // "!"
-static constexpr uint8_t GIF_IMAGE = 0x2C;          // ","
+static constexpr uint8_t GIF_EXTENSION = 0x21; // "!"
+static constexpr uint8_t GIF_IMAGE = 0x2C;     // ","
 static constexpr uint8_t GIF_GRAPHIC_CONTROL = 0xF9;
 
 void anim_close() {
@@ -98,15 +98,17 @@ int32_t anim_next_frame(Screen *screen, int32_t *delay, int32_t x, int32_t y) {
     uint8_t min_code_size = 0;
     if (gif_read_bytes(handle, &min_code_size, 1) != 1) return end_animation();
     if (min_code_size >= 2 && min_code_size <= 8) {
-        GifPlacement place{screen->pixels,
-                           screen->width,
-                           screen->height,
-                           static_cast<uint16_t>(static_cast<uint32_t>(descriptor.left) + static_cast<uint32_t>(x)),
-                           static_cast<uint16_t>(static_cast<uint32_t>(descriptor.top) + static_cast<uint32_t>(y)),
-                           descriptor.width,
-                           descriptor.height,
-                           (descriptor.flags & GIF_INTERLACE_FLAG) != 0,
-                           anim_reader.transparent};
+        GifPlacement place{
+            screen->pixels,
+            screen->width,
+            screen->height,
+            static_cast<uint16_t>(static_cast<uint32_t>(descriptor.left) +
+                                  static_cast<uint32_t>(x)),
+            static_cast<uint16_t>(static_cast<uint32_t>(descriptor.top) + static_cast<uint32_t>(y)),
+            descriptor.width,
+            descriptor.height,
+            (descriptor.flags & GIF_INTERLACE_FLAG) != 0,
+            anim_reader.transparent};
         // Damaged data ends the frame early; what was decoded stays drawn.
         (void)gif_decode_image(&anim_lzw, handle, min_code_size, place);
     }

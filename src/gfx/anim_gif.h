@@ -15,8 +15,8 @@ constexpr int32_t ANIM_FRAME = 1; // a frame was decoded
 constexpr int32_t ANIM_AGAIN = 3; // an extension or another block was consumed
 
 struct AnimReader {
-    int32_t handle;      // pack handle, -1: none open
-    int32_t width;       // logical screen of the open file
+    int32_t handle; // pack handle, -1: none open
+    int32_t width;  // logical screen of the open file
     int32_t height;
     int32_t bits;        // colour bits of the global table size code, 1..8
     int32_t colours;     // 2..256

@@ -52,7 +52,8 @@ class GameLoop : public ::testing::Test {
     std::vector<int> stages_seen;
     void watch_stage_numbers() {
         for (int n = 1; n <= 4; ++n)
-            if (text_on(driver.last_frame.get(), 75, 60, 3, "Stage " + std::to_string(n) + " complete!"))
+            if (text_on(driver.last_frame.get(), 75, 60, 3,
+                        "Stage " + std::to_string(n) + " complete!"))
                 stages_seen.push_back(n);
     }
     void hero_slot(int index, int lives, uint32_t score = 0) {
@@ -131,7 +132,9 @@ TEST_F(GameLoop, TheGameOverScreenStaysSixteenHundredTicks) {
     d->ms_per_read = 5; // one tick per frame
     timer_start();
     bool shown = false;
-    d->on_frame = [&](int) { shown = shown || text_on(d->last_frame.get(), 113, 110, 3, "GAME OVER"); };
+    d->on_frame = [&](int) {
+        shown = shown || text_on(d->last_frame.get(), 113, 110, 3, "GAME OVER");
+    };
     game_over();
     EXPECT_TRUE(shown);
     EXPECT_EQ(tick_count, 1601u);
@@ -141,7 +144,8 @@ TEST_F(GameLoop, TheGameOverScreenStaysSixteenHundredTicks) {
         uint32_t button;
         bool ends;
     };
-    for (const Case c : {Case{CONTROL_ESC, true}, Case{CONTROL_START, true}, Case{CONTROL_ATTACK, false}}) {
+    for (const Case c :
+         {Case{CONTROL_ESC, true}, Case{CONTROL_START, true}, Case{CONTROL_ATTACK, false}}) {
         SCOPED_TRACE(c.button);
         d->idle(10).hold(c.button);
         game_over();

@@ -93,7 +93,8 @@ TEST_F(Menus, TheClosedTitleBlinksPressStart) {
     title_screen();
     // Four ticks a frame: 25 frames shown, 25 hidden.
     int changes = 0;
-    for (size_t i = 1; i < blink.size(); ++i) changes += blink[i] != blink[i - 1];
+    for (size_t i = 1; i < blink.size(); ++i)
+        changes += blink[i] != blink[i - 1];
     EXPECT_GE(changes, 2);
     EXPECT_LE(changes, 3);
 }
@@ -117,7 +118,8 @@ TEST_F(Menus, TheIntroPlaysAtOnceThenAfterEveryFourThousandIdleTicks) {
     plays = 0;
     in_intro = false;
     driver.idle(5).tap(CONTROL_START); // after the intro's own frames
-    for (int i = 0; i < 12; ++i) driver.idle(200).tap(CONTROL_DOWN);
+    for (int i = 0; i < 12; ++i)
+        driver.idle(200).tap(CONTROL_DOWN);
     driver.tap(CONTROL_ESC);
     title_screen();
     EXPECT_EQ(plays, 1);
@@ -147,7 +149,8 @@ TEST_F(Menus, BrightnessStopsAt256AndThePaletteChangesAtOnce) {
 }
 
 TEST_F(Menus, WindowOffsetStopsAtMinusTwoAndTwenty) {
-    for (int i = 0; i < 5; ++i) driver.tap(CONTROL_DOWN);
+    for (int i = 0; i < 5; ++i)
+        driver.tap(CONTROL_DOWN);
     driver.taps(CONTROL_LEFT, 5);
     bool low = false;
     driver.on_frame = [&](int) {
@@ -160,7 +163,8 @@ TEST_F(Menus, WindowOffsetStopsAtMinusTwoAndTwenty) {
 
     // A value from a modded file is clamped by the next change.
     settings.hud_offset = 50;
-    for (int i = 0; i < 5; ++i) driver.tap(CONTROL_DOWN);
+    for (int i = 0; i < 5; ++i)
+        driver.tap(CONTROL_DOWN);
     driver.tap(CONTROL_RIGHT).tap(CONTROL_ESC);
     options_menu();
     EXPECT_EQ(settings.hud_offset, 20);
@@ -176,12 +180,12 @@ TEST_F(Menus, BackLeavesWithLeftOrRightToo) {
 TEST_F(Menus, SoundOptionsLimitsAndSwitches) {
     settings.device_volume = 14;
     settings.effects_volume = 510;
-    driver.taps(CONTROL_RIGHT, 3);                       // device volume 15 at most
-    driver.tap(CONTROL_DOWN).taps(CONTROL_RIGHT, 4);     // effects 512 at most
-    driver.tap(CONTROL_DOWN).tap(CONTROL_ATTACK);        // a confirm does not switch music
-    driver.tap(CONTROL_RIGHT);                           // switches it off
-    driver.tap(CONTROL_DOWN).taps(CONTROL_LEFT, 2);      // music volume 128 - 2
-    driver.tap(CONTROL_DOWN).tap(CONTROL_START);         // titles: a confirm switches
+    driver.taps(CONTROL_RIGHT, 3);                   // device volume 15 at most
+    driver.tap(CONTROL_DOWN).taps(CONTROL_RIGHT, 4); // effects 512 at most
+    driver.tap(CONTROL_DOWN).tap(CONTROL_ATTACK);    // a confirm does not switch music
+    driver.tap(CONTROL_RIGHT);                       // switches it off
+    driver.tap(CONTROL_DOWN).taps(CONTROL_LEFT, 2);  // music volume 128 - 2
+    driver.tap(CONTROL_DOWN).tap(CONTROL_START);     // titles: a confirm switches
     driver.tap(CONTROL_ESC);
     sound_options();
     EXPECT_EQ(settings.device_volume, 15);
@@ -208,7 +212,8 @@ TEST_F(Menus, TheFrequencyCyclesBothWays) {
         settings.sample_rate = c.rates[0];
         std::vector<int> seen;
         driver.on_frame = [&](int) {
-            if (seen.empty() || seen.back() != settings.sample_rate) seen.push_back(settings.sample_rate);
+            if (seen.empty() || seen.back() != settings.sample_rate)
+                seen.push_back(settings.sample_rate);
         };
         driver.taps(c.button, 3).tap(CONTROL_DOWN).tap(CONTROL_DOWN).tap(CONTROL_ATTACK); // Apply
         driver.tap(CONTROL_ESC);
@@ -240,7 +245,8 @@ TEST_F(Menus, EscInTheSoundCardScreenKeepsTheOldFrequency) {
     driver.tap(CONTROL_DOWN).tap(CONTROL_DOWN).tap(CONTROL_ATTACK);  // "Discard"
     driver.tap(CONTROL_DOWN).tap(CONTROL_START);                     // "Back"
     sound_card_options();
-    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{22050, 16}, {44100, 16}, {44100, 8}, {22050, 16}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{
+                        {22050, 16}, {44100, 16}, {44100, 8}, {22050, 16}}));
     EXPECT_EQ(driver.pending(), 1u) << "left on the press of Back";
 }
 
@@ -388,10 +394,11 @@ TEST_F(ControlsSetup, CapturesAJoystickButtonForPlayerTwo) {
 }
 
 TEST_F(ControlsSetup, EscWhileCapturingPutsTheOldKeyBack) {
-    for (int i = 0; i < 5; ++i) driver.tap(CONTROL_DOWN); // "Attack", at poll 9
-    driver.tap(CONTROL_JUMP);                             // poll 11: capture
-    driver.tap(CONTROL_ESC);                              // poll 13: back out
-    driver.tap(CONTROL_ESC);                              // poll 15: leave
+    for (int i = 0; i < 5; ++i)
+        driver.tap(CONTROL_DOWN); // "Attack", at poll 9
+    driver.tap(CONTROL_JUMP);     // poll 11: capture
+    driver.tap(CONTROL_ESC);      // poll 13: back out
+    driver.tap(CONTROL_ESC);      // poll 15: leave
     int32_t capturing = -1, restored = -1;
     driver.on_frame = [&](int frame) {
         if (frame == 13) capturing = settings.keys_p1[5];

@@ -68,7 +68,9 @@ class Scenes : public ::testing::Test {
     }
 };
 
-bool music_open_now() { return music_get_info(nullptr, nullptr) != 0; }
+bool music_open_now() {
+    return music_get_info(nullptr, nullptr) != 0;
+}
 
 std::string music_title() {
     char title[MUSIC_TEXT_SIZE] = "";
@@ -109,9 +111,9 @@ TEST_F(Scenes, StartSkipsTheRestButNotTheClosingSilence) {
     f.add("data/anims/one.gif", animation({1, 1}, {50, 50}));
     f.add("data/anims/two.gif", animation({2}, {50}));
     f.write_files(".");
-    scene("data/scenes/s.txt", {"music data/music/remix.pmx 1", "animation data/anims/one.gif 0 0",
-                                "music data/music/menu.pmx 1", "animation data/anims/two.gif 0 0",
-                                "silence"});
+    scene("data/scenes/s.txt",
+          {"music data/music/remix.pmx 1", "animation data/anims/one.gif 0 0",
+           "music data/music/menu.pmx 1", "animation data/anims/two.gif 0 0", "silence"});
     std::vector<int> corner;
     std::string title_after_skip;
     driver.on_frame = [&](int) {
@@ -122,7 +124,8 @@ TEST_F(Scenes, StartSkipsTheRestButNotTheClosingSilence) {
     play_scene("data/scenes/s.txt");
 
     ASSERT_FALSE(corner.empty());
-    for (int c : corner) EXPECT_EQ(c, 1) << "the second animation never shows";
+    for (int c : corner)
+        EXPECT_EQ(c, 1) << "the second animation never shows";
     EXPECT_EQ(title_after_skip, "remix") << "the music change after the skip is ignored";
     EXPECT_FALSE(music_open_now()) << "the closing silence still runs";
 }
@@ -200,7 +203,8 @@ TEST_F(Scenes, TheAudioClockPacesFramesWhileTheOutputRuns) {
     };
     EXPECT_EQ(play_animation("data/anims/t.gif", 0, 0), ANIMATION_DONE);
     int first = 0, second = 0;
-    for (int c : corner) (c == 1 ? first : second) += 1;
+    for (int c : corner)
+        (c == 1 ? first : second) += 1;
     EXPECT_EQ(first, 5);
     EXPECT_EQ(second, 5);
 }

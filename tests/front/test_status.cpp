@@ -138,7 +138,7 @@ TEST_F(Status, TheTimerShowsWholeFourHundredsFromZeroToNinetyNine) {
         int32_t timer;
         const char *shown;
     };
-    const Case cases[] = {{40000, "99"}, {39999, "99"}, {39599, "98"}, {400, "01"},
+    const Case cases[] = {{40000, "99"}, {39999, "99"}, {39599, "98"},  {400, "01"},
                           {399, "00"},   {-5, "00"},    {1000000, "99"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.timer);
@@ -192,7 +192,8 @@ TEST_F(Status, WithoutCreditsAnAbsentPlayersAreaStaysEmptyAndStartDoesNothing) {
     player_slots[1].latched = CONTROL_START;
     draw();
     for (int y = 0; y < 30; ++y)
-        for (int x = 181; x < 320; ++x) ASSERT_EQ(main_screen->pixels[y * 320 + x], 0) << x << "," << y;
+        for (int x = 181; x < 320; ++x)
+            ASSERT_EQ(main_screen->pixels[y * 320 + x], 0) << x << "," << y;
     EXPECT_EQ(player_slots[1].joining, 0);
     EXPECT_EQ(credits, 0);
     EXPECT_EQ(player_slots[1].model, nullptr);
@@ -269,7 +270,8 @@ TEST_F(Status, ConfirmingAJoinSpawnsTheHeroAndKnocksDownStandingEnemies) {
     EXPECT_EQ(standing->animation, standing->model->animations[ANIM_FALL]);
     EXPECT_GT(standing->toss_speed, 2.49f);
     EXPECT_LT(standing->toss_speed, 3.51f);
-    for (Entity *e : {held, dead, no_fall}) EXPECT_NE(e->think, enemy_knocked_down) << e->name;
+    for (Entity *e : {held, dead, no_fall})
+        EXPECT_NE(e->think, enemy_knocked_down) << e->name;
 }
 
 TEST_F(Status, EscOpensThePauseMenuAndEscClosesItWithoutEnding) {
@@ -351,8 +353,10 @@ std::vector<std::string> bar_rows(int maximum, int value, int extra) {
             rows[static_cast<size_t>(r)][static_cast<size_t>(i)] = ch(c);
         }
     }
-    for (int r = 1; r <= 7; ++r) rows[static_cast<size_t>(r)][static_cast<size_t>(maximum + 2)] = ch(BLACK);
-    for (int i = 1; i <= maximum + 2; ++i) rows[7][static_cast<size_t>(i)] = ch(BLACK);
+    for (int r = 1; r <= 7; ++r)
+        rows[static_cast<size_t>(r)][static_cast<size_t>(maximum + 2)] = ch(BLACK);
+    for (int i = 1; i <= maximum + 2; ++i)
+        rows[7][static_cast<size_t>(i)] = ch(BLACK);
     return rows;
 }
 
@@ -366,8 +370,7 @@ TEST_F(Status, LifeBarsPixelByPixel) {
         {30, 80, 80, 30, 0},      // 30 gold, 50 shaded in an 82-pixel outline
         {-7, 40, 40, 0, 0},       // below zero counts as nothing left
         {60, 20, 60, 60, 0},      // a value above the maximum stretches the bar
-        {99, 99, 99, 99, 0},
-        {100, 250, 100, 100, 0},
+        {99, 99, 99, 99, 0},      {100, 250, 100, 100, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + "/" + std::to_string(c.maximum));
@@ -382,7 +385,8 @@ TEST_F(Status, LifeBarsPixelByPixel) {
     screen_clear(main_screen);
     draw_life_bar(10, 40, 20, 0);
     draw_life_bar(10, 40, 20, -3);
-    for (size_t i = 0; i < 320u * 240u; ++i) ASSERT_EQ(main_screen->pixels[i], 0);
+    for (size_t i = 0; i < 320u * 240u; ++i)
+        ASSERT_EQ(main_screen->pixels[i], 0);
 }
 
 } // namespace

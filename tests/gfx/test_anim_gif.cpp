@@ -53,7 +53,8 @@ class AnimGif : public ::testing::Test {
     int32_t next(Screen *screen, int32_t *delay, int x = 0, int y = 0, int *agains = nullptr) {
         int32_t result;
         int count = 0;
-        while ((result = anim_next_frame(screen, delay, x, y)) == ANIM_AGAIN) ++count;
+        while ((result = anim_next_frame(screen, delay, x, y)) == ANIM_AGAIN)
+            ++count;
         if (agains) *agains = count;
         return result;
     }
@@ -204,7 +205,8 @@ TEST_F(AnimGif, InterlacedFramesLandInTheirRows) {
     std::vector<uint8_t> rows_in_file;
     const int order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
     for (int r : order)
-        for (int x = 0; x < width; ++x) rows_in_file.push_back(static_cast<uint8_t>(r + 1));
+        for (int x = 0; x < width; ++x)
+            rows_in_file.push_back(static_cast<uint8_t>(r + 1));
     RawGif gif;
     gif.header(width, height, 7).colours(256);
     frame(gif, 0, 0, width, height, rows_in_file, 0x40);
@@ -215,7 +217,8 @@ TEST_F(AnimGif, InterlacedFramesLandInTheirRows) {
     ASSERT_EQ(next(screen.get(), &delay), ANIM_FRAME);
     std::vector<std::string> rows = screen_rows(screen.get());
     for (int r = 0; r < height; ++r)
-        EXPECT_EQ(rows[static_cast<size_t>(r)], std::string(4, char_from_pixel(static_cast<uint8_t>(r + 1))))
+        EXPECT_EQ(rows[static_cast<size_t>(r)],
+                  std::string(4, char_from_pixel(static_cast<uint8_t>(r + 1))))
             << "row " << r;
 
     // The same picture written by giflib decodes as giflib decodes it.
@@ -239,7 +242,8 @@ TEST_F(AnimGif, PlacementAddsTheOffsetAndClipsToTheScreen) {
     const int width = 300, height = 3;
     std::vector<uint8_t> pixels(width * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y * width + x)] = static_cast<uint8_t>(1 + x % 200);
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y * width + x)] = static_cast<uint8_t>(1 + x % 200);
     RawGif gif;
     gif.header(320, 8, 7).colours(256);
     frame(gif, 0, 0, width, height, pixels);
@@ -292,7 +296,10 @@ TEST_F(AnimGif, DamagedFilesEndSafely) {
         RawGif gif;
         gif.header(8, 2, 7).colours(256);
         std::string data = lzw_encode(filled(16, 5), 8);
-        gif.descriptor(0, 0, 8, 2).byte(8).byte(static_cast<int>(data.size())).raw(data.substr(0, 3));
+        gif.descriptor(0, 0, 8, 2)
+            .byte(8)
+            .byte(static_cast<int>(data.size()))
+            .raw(data.substr(0, 3));
         write("cut.gif", gif.bytes);
         ASSERT_TRUE(anim_open("cut.gif", nullptr));
         EXPECT_EQ(next(screen.get(), &delay), ANIM_FRAME);

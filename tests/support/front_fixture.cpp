@@ -88,11 +88,14 @@ FrameDriver::~FrameDriver() {
 }
 
 FrameDriver &FrameDriver::hold(uint32_t p1, uint32_t p2, int count) {
-    for (int i = 0; i < count; ++i) script_.emplace_back(p1, p2);
+    for (int i = 0; i < count; ++i)
+        script_.emplace_back(p1, p2);
     return *this;
 }
 
-FrameDriver &FrameDriver::idle(int count) { return hold(0, 0, count); }
+FrameDriver &FrameDriver::idle(int count) {
+    return hold(0, 0, count);
+}
 
 FrameDriver &FrameDriver::tap(uint32_t p1, uint32_t p2) {
     hold(p1, p2);
@@ -100,7 +103,8 @@ FrameDriver &FrameDriver::tap(uint32_t p1, uint32_t p2) {
 }
 
 FrameDriver &FrameDriver::taps(uint32_t p1, int count) {
-    for (int i = 0; i < count; ++i) tap(p1);
+    for (int i = 0; i < count; ++i)
+        tap(p1);
     return *this;
 }
 
@@ -149,7 +153,8 @@ FrontFiles::~FrontFiles() {
     anim_close();
     music_stop();
     release_background();
-    for (int n = 0; n < FONT_COUNT; ++n) font_free(n);
+    for (int n = 0; n < FONT_COUNT; ++n)
+        font_free(n);
     clear_sprite_queue();
 }
 
