@@ -155,16 +155,26 @@ void sprite_free(Sprite *sprite) {
     std::free(sprite);
 }
 
+// Hot spots come from modders' scripts: the offsets are worked out in 64 bits
+// and held at the 32-bit limits instead of overflowing.
+static int32_t saturate_offset(int64_t value) {
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return int32_t(value);
+}
+
 int32_t sprite_store_add(Bitmap *bitmap, int32_t centre_x, int32_t centre_y) {
     if (sprite_count >= MAX_SPRITES) fatal_error("Too many sprites (max. %u)", MAX_SPRITES);
     int32_t left, right, top, bottom;
     bitmap_trim(bitmap, &left, &right, &top, &bottom);
-    Sprite *sprite = sprite_create(bitmap, centre_x - left, centre_y - top);
+    int32_t hot_y = saturate_offset(int64_t{centre_y} - top);
+    Sprite *sprite = sprite_create(bitmap, saturate_offset(int64_t{centre_x} - left), hot_y);
     if (!sprite) fatal_error("Out of memory!");
     bitmap_flip(bitmap);
     int32_t width = bitmap ? bitmap->width : 0;
     // The mirror image keeps its hot spot on the same pixel.
-    Sprite *mirror = sprite_create(bitmap, left + width - centre_x - 1, centre_y - top);
+    Sprite *mirror = sprite_create(
+        bitmap, saturate_offset(int64_t{left} + width - int64_t{centre_x} - 1), hot_y);
     if (!mirror) {
         sprite_free(sprite);
         fatal_error("Out of memory!");

@@ -173,6 +173,25 @@ TEST_F(SpriteStoreTest, AnAllTransparentImageIsAnEmptySpriteThatDrawsNothing) {
     EXPECT_EQ(screen_rows(screen.get()), (Rows(4, "99999999")));
 }
 
+TEST_F(SpriteStoreTest, ExtremeHotSpotsSaturateInsteadOfOverflowing) {
+    // Trimming removes one column and one row, which the hot spot loses.
+    struct Case {
+        int32_t x, y;
+        int32_t want_x, want_y, want_mirror_x;
+    } cases[] = {
+        {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MAX},
+        {INT32_MAX, INT32_MAX, INT32_MAX - 1, INT32_MAX - 1, INT32_MIN + 2},
+        {1, 1, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        BitmapPtr copy = make_bitmap({"...", ".1.", "..."});
+        int32_t index = sprite_store_add(copy.get(), c.x, c.y);
+        EXPECT_EQ(sprite_table[index]->centre_x, c.want_x) << c.x;
+        EXPECT_EQ(sprite_table[index]->centre_y, c.want_y) << c.y;
+        EXPECT_EQ(flipped_sprite_table[index]->centre_x, c.want_mirror_x) << c.x;
+    }
+}
+
 TEST_F(SpriteStoreTest, TheSprite2001IsAFatalError) {
     BitmapPtr bitmap = make_bitmap({"1"});
     for (uint32_t i = 0; i < MAX_SPRITES; ++i)
