@@ -536,6 +536,52 @@ AnimSpec with_sound(AnimSpec a, size_t frame, const char *path) {
     return a;
 }
 
+Look look_bruno() {
+    Look l;
+    l.skin = R_SKIN_LIGHT;
+    l.hair = R_HAIR_RED;
+    l.hair_style = HAIR_MOHAWK;
+    l.shirt = R_GREY;
+    l.jacket = R_LEATHER;
+    l.pants = R_DENIM;
+    l.shoes = R_GREY;
+    l.scale = 1.04f;
+    l.bulk = 1.12f;
+    return l;
+}
+
+Look look_slicer() {
+    Look l;
+    l.skin = R_SKIN_TAN;
+    l.hair = R_HAIR_BLACK;
+    l.hair_style = HAIR_CAP;
+    l.band = R_OLIVE;
+    l.shirt = R_OLIVE;
+    l.pants = R_LEATHER;
+    l.shoes = R_GREY;
+    l.scale = 0.97f;
+    l.bulk = 0.95f;
+    return l;
+}
+
+Look look_magnus() {
+    Look l;
+    l.skin = R_SKIN_LIGHT;
+    l.hair = R_CLOTH_WHITE;
+    l.hair_style = HAIR_LONG;
+    l.beard = true;
+    l.shirt = R_GOLD;
+    l.jacket = R_PURPLE;
+    l.long_sleeves = true;
+    l.pants = R_HAIR_BLACK;
+    l.shoes = R_GOLD;
+    l.belt = R_GOLD;
+    l.gloves = R_GOLD;
+    l.scale = 1.1f;
+    l.bulk = 1.3f;
+    return l;
+}
+
 std::vector<AnimSpec> hero_anims(const Style &st, int power_scale) {
     int p = power_scale;
     std::vector<AnimSpec> v;
@@ -661,6 +707,17 @@ FigurePoints draw_bike(Canvas &c, const FrameSpec &spec, float gx, float gy, int
 
 } // namespace
 
+Look character_look(const std::string &name) {
+    if (name == "rex") return hero_rex();
+    if (name == "mira") return hero_mira();
+    if (name == "tank") return hero_tank();
+    if (name == "bruno") return look_bruno();
+    if (name == "slicer") return look_slicer();
+    if (name == "magnus") return look_magnus();
+    gen_fail("no look for %s", name.c_str());
+    return Look{};
+}
+
 void generate_characters() {
     // Heroes.
     struct Hero { const char *name; Look look; Style style; int power; int swap_from; int swap_to; int swap2_from; int swap2_to; };
@@ -692,16 +749,7 @@ void generate_characters() {
         Style st;
         st.guard = 0.8f;
         st.crouch = 4;
-        Look l;
-        l.skin = R_SKIN_LIGHT;
-        l.hair = R_HAIR_RED;
-        l.hair_style = HAIR_MOHAWK;
-        l.shirt = R_GREY;
-        l.jacket = R_LEATHER;
-        l.pants = R_DENIM;
-        l.shoes = R_GREY;
-        l.scale = 1.04f;
-        l.bulk = 1.12f;
+        Look l = look_bruno();
         std::vector<AnimSpec> v = enemy_base(st);
         AnimSpec a1 = punch("attack1", st, false, 5, 0, 9);
         set_range(a1, 10, 50);
@@ -725,16 +773,7 @@ void generate_characters() {
     {
         Style st;
         st.prop = PROP_KNIFE;
-        Look l;
-        l.skin = R_SKIN_TAN;
-        l.hair = R_HAIR_BLACK;
-        l.hair_style = HAIR_CAP;
-        l.band = R_OLIVE;
-        l.shirt = R_OLIVE;
-        l.pants = R_LEATHER;
-        l.shoes = R_GREY;
-        l.scale = 0.97f;
-        l.bulk = 0.95f;
+        Look l = look_slicer();
         std::vector<AnimSpec> v = enemy_base(st);
         AnimSpec a1 = with_sound(toss_anim("attack1", st, PROP_KNIFE), 1, "data/sounds/throw.wav");
         a1.extra.push_back("throwframe 1");
@@ -881,20 +920,7 @@ void generate_characters() {
         st.guard = 0.9f;
         st.crouch = 4;
         st.lean = 10;
-        Look l;
-        l.skin = R_SKIN_LIGHT;
-        l.hair = R_CLOTH_WHITE;
-        l.hair_style = HAIR_LONG;
-        l.beard = true;
-        l.shirt = R_CRIMSON;
-        l.jacket = R_CLOTH_WHITE;
-        l.long_sleeves = true;
-        l.pants = R_CLOTH_WHITE;
-        l.shoes = R_CRIMSON;
-        l.belt = R_GOLD;
-        l.gloves = R_GOLD;
-        l.scale = 1.1f;
-        l.bulk = 1.22f;
+        Look l = look_magnus();
         std::vector<AnimSpec> v = enemy_base(st);
         AnimSpec a1 = punch("attack1", st, false, 8, 0, 8);
         set_range(a1, 10, 60);

@@ -4,6 +4,8 @@
 #pragma once
 #include "gen.h"
 
+#include <string>
+
 enum HairStyle { HAIR_SHORT, HAIR_SPIKY, HAIR_PONYTAIL, HAIR_MOHAWK, HAIR_BALD, HAIR_CAP, HAIR_LONG };
 enum Prop { PROP_NONE, PROP_KNIFE, PROP_GUN, PROP_STAR };
 
@@ -38,6 +40,10 @@ struct Pose {
     int prop = PROP_NONE;       // held in the near hand
     float prop_angle = 0;       // extra angle of the prop
 };
+
+// The looks of the demo's main characters ("rex", "mira", "tank", "bruno",
+// "slicer", "magnus"), shared by the models and the scenes.
+Look character_look(const std::string &name);
 
 // Points of a posed figure in image coordinates, for hit boxes.
 struct FigurePoints {

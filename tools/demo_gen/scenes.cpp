@@ -157,19 +157,8 @@ void intro_scene() {
             paint_skyline(c, 200, 60, 140, S_FAR, 71, true, 0);
             for (int y = 200; y < 240; y++)
                 for (int x = 0; x < 320; x++) c.set(x, y, sc(S_STREET, 1 + int(dither(x, y))));
-            Look boss;
-            boss.hair = R_CLOTH_WHITE;
-            boss.hair_style = HAIR_LONG;
-            boss.beard = true;
-            boss.shirt = R_CRIMSON;
-            boss.jacket = R_CLOTH_WHITE;
-            boss.long_sleeves = true;
-            boss.pants = R_CLOTH_WHITE;
-            boss.shoes = R_CRIMSON;
-            boss.belt = R_GOLD;
-            boss.gloves = R_GOLD;
+            Look boss = character_look("magnus");
             boss.scale = 1.9f;
-            boss.bulk = 1.2f;
             Pose p;
             p.lean = 4;
             p.arm_s[0] = 20;
@@ -177,21 +166,14 @@ void intro_scene() {
             p.arm_s[1] = 40 + i * 8;
             p.arm_e[1] = 90;
             draw_figure(c, boss, p, 160, 228);
-            Look thug;
-            thug.hair_style = HAIR_MOHAWK;
-            thug.hair = R_HAIR_RED;
-            thug.jacket = R_LEATHER;
-            thug.shirt = R_GREY;
+            Look thug = character_look("bruno");
             thug.scale = 1.3f;
             Pose t;
             t.arm_s[1] = 30;
             t.arm_e[1] = 110;
             draw_figure(c, thug, t, 60 - 10 + i * 2, 232);
-            Look knife = thug;
-            knife.hair_style = HAIR_CAP;
-            knife.band = R_OLIVE;
-            knife.shirt = R_OLIVE;
-            knife.jacket = -1;
+            Look knife = character_look("slicer");
+            knife.scale = 1.3f;
             Pose t2 = t;
             t2.prop = PROP_KNIFE;
             Canvas mirror(320, 240, 0);
@@ -210,31 +192,12 @@ void intro_scene() {
         Reel reel;
         for (int i = 0; i < 8; i++) {
             Canvas c = street_picture(40);
-            Look rex;
-            rex.hair_style = HAIR_SPIKY;
-            rex.jacket = R_RED;
-            rex.gloves = R_RED;
-            rex.band = R_RED;
+            Look rex = character_look("rex");
             rex.scale = 1.5f;
-            Look mira;
-            mira.skin = R_SKIN_TAN;
-            mira.hair = R_HAIR_BLOND;
-            mira.hair_style = HAIR_PONYTAIL;
-            mira.shirt = R_TEAL;
-            mira.pants = R_GREY;
-            mira.shoes = R_CLOTH_WHITE;
-            mira.gloves = R_CLOTH_WHITE;
+            Look mira = character_look("mira");
             mira.scale = 1.4f;
-            mira.bulk = 0.9f;
-            Look tank;
-            tank.skin = R_SKIN_DARK;
-            tank.hair_style = HAIR_BALD;
-            tank.beard = true;
-            tank.shirt = R_GREEN;
-            tank.pants = R_OLIVE;
-            tank.gloves = R_GOLD;
+            Look tank = character_look("tank");
             tank.scale = 1.6f;
-            tank.bulk = 1.3f;
             Pose guard;
             guard.arm_s[0] = 38;
             guard.arm_e[0] = 100;
@@ -251,16 +214,6 @@ void intro_scene() {
         }
         write_animated_gif("data/scenes/intro3.gif", 320, 240, reel.frames, pal);
     }
-}
-
-Look howto_hero() {
-    Look rex;
-    rex.hair_style = HAIR_SPIKY;
-    rex.jacket = R_RED;
-    rex.gloves = R_RED;
-    rex.band = R_RED;
-    rex.bulk = 1.08f;
-    return rex;
 }
 
 Pose guard_pose() {
@@ -282,7 +235,7 @@ Pose guard_pose() {
 void demo_strip(Canvas &c, int page, int beat) {
     for (int y = 196; y < 240; y++)
         for (int x = 0; x < 320; x++) c.set(x, y, sc(S_STREET, 2 + int(dither(x, y) + (y - 196) / 22.0f)));
-    Look rex = howto_hero();
+    Look rex = character_look("rex");
     Pose p = guard_pose();
     if (page == 0) {
         // Punch, punch, kick.
@@ -298,11 +251,7 @@ void demo_strip(Canvas &c, int page, int beat) {
         }
         draw_figure(c, rex, p, 140, 230);
     } else if (page == 1) {
-        Look thug;
-        thug.hair_style = HAIR_MOHAWK;
-        thug.hair = R_HAIR_RED;
-        thug.jacket = R_LEATHER;
-        thug.shirt = R_GREY;
+        Look thug = character_look("bruno");
         Pose held = guard_pose();
         held.lean = -12;
         held.head = -20;
