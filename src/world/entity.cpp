@@ -15,6 +15,7 @@
 #include "shell/globals.h"
 #include "world/animation.h"
 #include "world/combat.h"
+#include "world/level_progress.h"
 #include "world/level_view.h"
 #include "world/movement.h"
 #include "world/player_slot.h"
@@ -32,7 +33,8 @@ void entity_pool_init() {
             fatal_error("Not enough memory for game objects!\n");
         }
     }
-    set_level_release_hook(reset_level_view);
+    // Releasing a level resets the whole run: progress, shake and neon.
+    set_level_release_hook(reset_level_run);
 }
 
 void entity_pool_release() {
