@@ -213,6 +213,7 @@ void load_level(const char *path) {
     // Our own copy: the caller's text may live in the argument buffer.
     char file[SCRIPT_ARG_BUFFER_SIZE];
     script_copy_text(file, sizeof file, path);
+    script_copy_text(level->path, sizeof level->path, file);
     ScriptGuard script(script_read_file(file, SCRIPT_MESSAGES_LEVEL_FILE));
     LevelLoad l{level, file, script.text(), 0};
     for (; l.position < script.size(); l.position = script_next_line(l.text, script.size(), l.position)) {

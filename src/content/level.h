@@ -10,6 +10,7 @@ constexpr int32_t MAX_SPAWNS = 300;
 constexpr int32_t MAX_ORDER = 1000;
 constexpr int32_t MAX_HOLES = 20;
 constexpr int32_t LEVEL_MUSIC_LENGTH = 255;
+constexpr int32_t LEVEL_PATH_LENGTH = 255;
 
 // Scroll directions.
 constexpr int32_t DIRECTION_RIGHT = 0;
@@ -51,6 +52,7 @@ struct Level {
     int32_t rock;
     int32_t mirror;
     char bossmusic[LEVEL_MUSIC_LENGTH + 1]; // empty: none
+    char path[LEVEL_PATH_LENGTH + 1];       // the level file as it was loaded
 };
 
 // The loaded level, or null.

@@ -7,6 +7,7 @@
 #include "gfx/screen.h"
 #include "platform/video.h"
 #include "shell/clock.h"
+#include "shell/demo.h"
 #include "shell/globals.h"
 #include "shell/settings.h"
 #include "sound/music.h"
@@ -43,6 +44,8 @@ void fade_out() {
             int64_t volume = (int64_t{level} * settings.music_volume) / FADE_STEPS;
             volume = std::clamp<int64_t>(volume, 0, INT32_MAX);
             music_set_volume(int32_t(volume), int32_t(volume));
+            // Each presented step is a frame: a demo records or supplies its time.
+            demo_fade_frame();
             consumed += ticks_elapsed(FADE_RATE);
             // A long stall only repeats black steps past the end: cap it.
             if (consumed > uint32_t(FADE_STEPS)) consumed = FADE_STEPS;

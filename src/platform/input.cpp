@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "platform/video.h"
 #include "shell/settings.h"
 
 ControlState control_states[2];
@@ -255,7 +256,14 @@ void poll_input(ControlState *states, int count) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-        case SDL_KEYDOWN: keyboard_key(event.key, true); break;
+        case SDL_KEYDOWN:
+            // Alt+Enter switches full screen; the Return of it is no control.
+            if (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT)) {
+                toggle_fullscreen();
+                break;
+            }
+            keyboard_key(event.key, true);
+            break;
         case SDL_KEYUP: keyboard_key(event.key, false); break;
         case SDL_JOYBUTTONDOWN: joystick_button(event.jbutton, true); break;
         case SDL_JOYBUTTONUP: joystick_button(event.jbutton, false); break;
@@ -298,6 +306,10 @@ void poll_input(ControlState *states, int count) {
 
 void set_poll_hook(PollHook hook) {
     poll_hook = hook;
+}
+
+bool keyboard_key_down(int32_t code) {
+    return code > 0 && code < KEYBOARD_CODES && key_down[code];
 }
 
 int32_t take_last_key() {

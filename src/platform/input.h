@@ -71,6 +71,10 @@ void poll_input(ControlState *states, int count);
 using PollHook = void (*)(ControlState *states, int count);
 void set_poll_hook(PollHook hook);
 
+// Whether a keyboard key (a key symbol below KEY_JOY_FIRST) was down at the
+// last poll, bound to a control or not: the engine's own keys (box view).
+bool keyboard_key_down(int32_t code);
+
 // The newest key or joystick input pressed during the last poll, then 0.
 // Only presses of the latest poll count, so a key that confirmed a menu
 // item is never taken as the key to capture on the next frame.

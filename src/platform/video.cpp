@@ -13,6 +13,7 @@ static SDL_Color display_colours[256]; // the unused fourth byte stays 0
 static uint32_t uploads = 0;
 static uint32_t presented = 0;
 
+static bool full_screen = false;
 static bool pacing = true;
 static bool paced_since_present = false;
 static FramePacer pacer{};
@@ -53,8 +54,9 @@ bool set_video_mode(int32_t width, int32_t height) {
     if (width < 0 || height < 0) return false;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     // Requests only: a software surface is as good, as long as it has 8 bits.
-    SDL_Surface *surface =
-        SDL_SetVideoMode(width, height, 8, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_HWPALETTE);
+    Uint32 flags = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_HWPALETTE;
+    if (full_screen) flags |= SDL_FULLSCREEN;
+    SDL_Surface *surface = SDL_SetVideoMode(width, height, 8, flags);
     if (!surface || !surface->format || surface->format->BytesPerPixel != 1) {
         display = nullptr;
         return false;
@@ -63,6 +65,24 @@ bool set_video_mode(int32_t width, int32_t height) {
     SDL_WM_SetCaption("Scrapwick", "Scrapwick");
     install_palette();
     return true;
+}
+
+void set_fullscreen(bool on) { full_screen = on; }
+bool fullscreen() { return full_screen; }
+
+bool toggle_fullscreen() {
+    if (!current_display()) return false;
+    if (SDL_WM_ToggleFullScreen(display)) {
+        full_screen = !full_screen;
+        return true;
+    }
+    // No toggle on this display: a new mode of the same size, the other way.
+    int32_t width = display->w, height = display->h;
+    full_screen = !full_screen;
+    if (set_video_mode(width, height)) return true;
+    full_screen = !full_screen;
+    set_video_mode(width, height);
+    return false;
 }
 
 int32_t display_width() {

@@ -16,6 +16,13 @@ void sdl_stop();
 // (requests only: whatever 8-bit surface comes back is used). False and no
 // change when either size is 0 or no 8-bit surface was obtained.
 bool set_video_mode(int32_t width, int32_t height);
+// Full screen for every later mode change (-fullscreen); windowed by default.
+void set_fullscreen(bool on);
+bool fullscreen();
+// Alt+Enter: switches the running display between window and full screen
+// through SDL's toggle, or a new mode of the same size where the toggle is
+// not supported. False (and the old mode kept) when neither worked.
+bool toggle_fullscreen();
 // Width and height of the display surface, 0 without one.
 int32_t display_width();
 int32_t display_height();

@@ -7,14 +7,18 @@
 #include "gfx/sprite_queue.h"
 #include "platform/controls.h"
 #include "platform/input.h"
+#include "platform/screenshot.h"
 #include "platform/video.h"
 #include "shell/clock.h"
+#include "shell/demo.h"
 #include "shell/fatal.h"
 #include "shell/game_state.h"
 #include "shell/globals.h"
 #include "shell/settings.h"
+#include "shell/stats.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
+#include "world/debug_boxes.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
 #include "world/player_slot.h"
@@ -97,6 +101,28 @@ void run_due_ticks(bool in_level, uint32_t rate) {
             }
         }
         tick_count += 1;
+        ticks_run += 1;
+    }
+}
+
+// The engine's own keys, outside the bindable controls.
+static constexpr int32_t BOX_VIEW_KEY = 290; // F9
+
+static void toggle_box_view() {
+    static bool was_down = false;
+    bool down = keyboard_key_down(BOX_VIEW_KEY);
+    if (down && !was_down) box_view_shown = !box_view_shown;
+    was_down = down;
+}
+
+// The frame just presented, as it was shown.
+static void screenshot() {
+    char name[32];
+    const Screen *shown = output_screen ? output_screen : main_screen;
+    if (take_screenshot(shown, display_palette(), name, sizeof name)) {
+        debug_message("Screenshot saved as %s", name);
+    } else {
+        debug_message("Unable to save a screenshot");
     }
 }
 
@@ -112,6 +138,7 @@ void frame_update(bool in_level, bool wait_vblank) {
         draw_life_bars();
     }
     bool slow = in_level && level_complete;
+    if (box_view_shown) draw_entity_boxes(main_screen);
     update_debug_message();
     if (debug_message_visible()) {
         // Drawn in a pass of its own so it lies over everything.
@@ -123,10 +150,13 @@ void frame_update(bool in_level, bool wait_vblank) {
     present_main_screen();
     clear_sprite_queue();
     poll_input(control_states, 2);
+    demo_after_poll(control_states, 2);
+    toggle_box_view();
     const uint32_t held[2] = {control_states[0].held, control_states[1].held};
     const uint32_t pressed[2] = {control_states[0].pressed, control_states[1].pressed};
     update_control_masks(held, pressed);
     apply_volume_controls();
+    if (any_pressed & CONTROL_SCREENSHOT) screenshot();
     run_due_ticks(in_level, slow ? SLOW_TICK_RATE : TICK_RATE);
     music_update();
 }

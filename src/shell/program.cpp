@@ -9,10 +9,14 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "front/scene.h"
 #include "gfx/screen.h"
+#include "platform/video.h"
+#include "shell/demo.h"
 #include "shell/fatal.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
+#include "shell/stats.h"
 
 static const char *const USAGE =
     "Option '%s' not recognized or improperly used.\n\nAvaliable options:\n-pak [filename]        "
@@ -22,6 +26,28 @@ static const char *const USAGE =
 static const char *const PACK_MISSING =
     "\n\n\nFATAL: packfile '%s' not found.\nIf you are trying to run this program from a ZIP "
     "file,\nthink again and UNZIP it first, smartypants.\n\nNow press a key and try again.\n\n\n\n";
+
+const char *const HELP_TEXT =
+    "Usage: scrapwick [options]\n"
+    "\n"
+    "-pak FILE              use another pack file instead of pmx.pak\n"
+    "-res WIDTH HEIGHT      present at another display size (sharp pixel scaling)\n"
+    "-fullscreen            start full screen (Alt+Enter switches while running)\n"
+    "-warp PATH             play that level file at once, skipping logo, title and\n"
+    "                       player select; the title screen follows the level\n"
+    "-hero NAME             the hero -warp plays with (default: the first selectable)\n"
+    "-record FILE           record the input and timing of the run as a demo\n"
+    "-playdemo FILE         play a demo back in real time\n"
+    "-timedemo FILE         play a demo back as fast as possible, then print\n"
+    "                       'timedemo: F frames, T ticks, S seconds, R fps'\n"
+    "-statdump FILE         write a statistics line at the end of every level and\n"
+    "                       one at exit to FILE\n"
+    "-help                  print this text and exit\n"
+    "\n"
+    "Option names are compared without regard to case; a later option overrides\n"
+    "an earlier one.\n";
+
+static void no_wait(uint32_t) {}
 
 int32_t read_option_number(const char *text) {
     errno = 0;
@@ -43,6 +69,33 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
         } else if (strcasecmp(arg, "-pak") == 0 && i + 1 < argc) {
             out->pack_path = argv[i + 1];
             i += 2;
+        } else if (strcasecmp(arg, "-record") == 0 && i + 1 < argc) {
+            out->demo_mode = DEMO_RECORDING;
+            out->demo_path = argv[i + 1];
+            i += 2;
+        } else if (strcasecmp(arg, "-playdemo") == 0 && i + 1 < argc) {
+            out->demo_mode = DEMO_PLAYING;
+            out->demo_path = argv[i + 1];
+            i += 2;
+        } else if (strcasecmp(arg, "-timedemo") == 0 && i + 1 < argc) {
+            out->demo_mode = DEMO_TIMING;
+            out->demo_path = argv[i + 1];
+            i += 2;
+        } else if (strcasecmp(arg, "-statdump") == 0 && i + 1 < argc) {
+            out->stat_path = argv[i + 1];
+            i += 2;
+        } else if (strcasecmp(arg, "-warp") == 0 && i + 1 < argc) {
+            out->warp_path = argv[i + 1];
+            i += 2;
+        } else if (strcasecmp(arg, "-hero") == 0 && i + 1 < argc) {
+            out->hero = argv[i + 1];
+            i += 2;
+        } else if (strcasecmp(arg, "-fullscreen") == 0) {
+            out->fullscreen = true;
+            i += 1;
+        } else if (strcasecmp(arg, "-help") == 0) {
+            out->help = true;
+            return true;
         } else {
             std::printf(USAGE, arg);
             return false;
@@ -54,6 +107,11 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
 int program_main(int argc, char **argv) {
     CommandLine line;
     if (!parse_command_line(argc, argv, &line)) return 1;
+    if (line.help) {
+        std::fputs(HELP_TEXT, stdout);
+        std::fflush(stdout);
+        return 0;
+    }
     if (line.has_res) {
         screen_free(output_screen);
         output_screen = screen_alloc(line.res_width, line.res_height);
@@ -76,7 +134,31 @@ int program_main(int argc, char **argv) {
     }
     close(fd);
 
+    // Files named on the command line are opened here, before anything can
+    // change the working directory.
+    if (line.stat_path && !stats_open(line.stat_path)) {
+        std::printf("Unable to create statistics file '%s'!\n", line.stat_path);
+        return 1;
+    }
+    if (line.demo_path) {
+        bool started = line.demo_mode == DEMO_RECORDING
+                           ? demo_start_recording(line.demo_path)
+                           : demo_start_playback(line.demo_path, static_cast<DemoMode>(line.demo_mode));
+        if (!started) {
+            std::printf("%s!\n", demo_error());
+            stats_close();
+            return 1;
+        }
+    }
+    // Played demos bring their own pace; a time demo has none at all.
+    if (demo_mode() == DEMO_PLAYING || demo_mode() == DEMO_TIMING) {
+        set_frame_pacing(false);
+        set_scene_wait(no_wait);
+    }
+    set_fullscreen(line.fullscreen);
+
     set_exit_handler(shutdown_program);
     startup();
+    if (line.warp_path) warp_flow(line.warp_path, line.hero);
     program_flow();
 }

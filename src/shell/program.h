@@ -9,9 +9,21 @@ struct CommandLine {
     bool has_res;
     int32_t res_width;
     int32_t res_height;
+    // -record, -playdemo, -timedemo: one demo per run, the last one given wins.
+    int32_t demo_mode;     // a DemoMode
+    const char *demo_path; // null: none
+    const char *stat_path; // -statdump FILE, or null
+    const char *warp_path; // -warp PATH, or null
+    const char *hero;      // -hero NAME, or null
+    bool fullscreen;
+    bool help;
 };
 
-// Scans the arguments; on a bad option prints the usage text and returns false.
+// The text -help prints: every option of the game.
+extern const char *const HELP_TEXT;
+
+// Scans the arguments; on a bad option prints the usage text and returns
+// false. -help stops the scan there (help is set).
 bool parse_command_line(int argc, char **argv, CommandLine *out);
 // Reads a decimal integer the way the command line does: text that is not a
 // number reads as 0, values beyond 32 bits saturate.

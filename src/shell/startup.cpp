@@ -2,23 +2,28 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include "content/level.h"
 #include "content/level_order.h"
 #include "content/model_list.h"
+#include "front/game_loop.h"
 #include "front/menus.h"
+#include "front/player_select.h"
 #include "front/scene.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "shell/clock.h"
+#include "shell/demo.h"
 #include "shell/fatal.h"
 #include "shell/frame.h"
 #include "shell/game_state.h"
 #include "shell/globals.h"
 #include "shell/settings.h"
+#include "shell/stats.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "sound/sample_cache.h"
@@ -28,6 +33,7 @@
 #include "platform/video.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/player_slot.h"
 
 static constexpr const char *DEVICE_MENU_DIR = "/usr/gp2x";
 static constexpr const char *DEVICE_MENU = "/usr/gp2x/gp2xmenu";
@@ -89,7 +95,9 @@ static const struct {
 };
 
 static void start_sound() {
-    if (!settings.sound_enabled || !sound_init(6)) {
+    // A time demo runs faster than sound can play, and nothing of the run
+    // may wait on the audio thread: it runs as with sound switched off.
+    if (!settings.sound_enabled || demo_mode() == DEMO_TIMING || !sound_init(6)) {
         step("Sound disabled.");
         return;
     }
@@ -148,6 +156,10 @@ void startup() {
 
 void shutdown_program(int status, const char *message) {
     settings_save();
+    // Written while the players' records still stand, and before the
+    // working directory changes.
+    stats_close();
+    if (!demo_finish()) std::printf("Warning: the demo file could not be written completely!\n");
 
     step("Release level data...");
     release_level_order();
@@ -189,6 +201,27 @@ void program_flow() {
     }
     play_music("data/music/remix.pmx", true);
     play_scene("data/scenes/logo.txt");
+    title_screen();
+    program_exit(0, "%s", EXIT_BANNER);
+}
+
+void warp_flow(const char *level_path, const char *hero) {
+    Model *model = hero ? find_model(hero) : next_player_model(nullptr);
+    if (!model || model->type != MODEL_TYPE_PLAYER)
+        fatal_error("No player model named '%s' is loaded!\n", hero ? hero : "");
+    // As player select leaves a new game: player 1 alone, with a fresh stock.
+    credits = START_CREDITS;
+    std::memset(static_cast<void *>(player_slots), 0, sizeof player_slots);
+    player_slots[0].model = model;
+    player_slots[0].map = 0;
+    player_slots[0].lives = 3;
+    credits -= 1;
+
+    LevelOrderEntry entry{};
+    std::snprintf(entry.path, sizeof entry.path, "%s", level_path);
+    if (std::strlen(level_path) >= sizeof entry.path) fatal_error("Level path too long: '%s'\n", level_path);
+    play_level(&entry);
+    music_stop();
     title_screen();
     program_exit(0, "%s", EXIT_BANNER);
 }

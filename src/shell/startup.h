@@ -10,5 +10,10 @@ void startup();
 // Logo, title music, logo scene, title screen and menus, then the normal exit.
 [[noreturn]] void program_flow();
 
+// Straight into one level file, as modders test: player 1 plays it with the
+// hero of that name (null: the first selectable one), without logo, title or
+// player select; then the title screen, then the normal exit.
+[[noreturn]] void warp_flow(const char *level_path, const char *hero);
+
 // The exit banner of the normal quit.
 extern const char *const EXIT_BANNER;

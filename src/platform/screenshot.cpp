@@ -1,0 +1,72 @@
+#include "platform/screenshot.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <png.h>
+#include <sys/stat.h>
+
+#include "gfx/screen.h"
+
+namespace {
+
+// libpng reports errors by long jump; nothing with a destructor lives
+// between the setjmp and the calls that may jump.
+bool write_rows(std::FILE *file, const Screen *screen, const Palette *palette) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(screen->width),
+                 static_cast<png_uint_32>(screen->height), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i].red = palette->rgb[3 * i];
+        colours[i].green = palette->rgb[3 * i + 1];
+        colours[i].blue = palette->rgb[3 * i + 2];
+    }
+    png_set_PLTE(png, info, colours, 256);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < screen->height; ++y)
+        png_write_row(png, screen->pixels + static_cast<size_t>(y) * static_cast<size_t>(screen->width));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool write_png(const char *path, const Screen *screen, const Palette *palette) {
+    if (!path || !screen || !screen->pixels || !palette || screen->width <= 0 || screen->height <= 0)
+        return false;
+    std::FILE *file = std::fopen(path, "wb");
+    if (!file) return false;
+    bool ok = write_rows(file, screen, palette);
+    if (std::fclose(file) != 0) ok = false;
+    if (!ok) std::remove(path);
+    return ok;
+}
+
+bool next_screenshot_name(char *out, uint32_t size) {
+    if (!out || size < 16) return false;
+    for (int32_t n = 0; n < SCREENSHOT_LIMIT; ++n) {
+        std::snprintf(out, size, "shot%04d.png", static_cast<int>(n));
+        struct stat info;
+        if (stat(out, &info) != 0) return true;
+    }
+    out[0] = '\0';
+    return false;
+}
+
+bool take_screenshot(const Screen *screen, const Palette *palette, char *name, uint32_t size) {
+    if (!next_screenshot_name(name, size)) return false;
+    return write_png(name, screen, palette);
+}
