@@ -5,7 +5,8 @@
 # -DSCRAPWICK_FUZZ=ON and a clang that has libFuzzer, the fuzzers themselves
 # (fuzz_NAME) are built too, the core library instrumented for coverage;
 # `make fuzz` does that in build-fuzz/.
-set(FUZZ_TARGETS pak script gif anim_gif wav music model model_list level level_order settings)
+set(FUZZ_TARGETS pak script gif anim_gif wav music model model_list level level_order settings
+                 world)
 set(FUZZ_SOURCE_DIR ${CMAKE_SOURCE_DIR}/fuzz)
 
 add_library(scrapwick_fuzz_support STATIC ${FUZZ_SOURCE_DIR}/fuzz_support.cpp)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,6 +24,19 @@
 namespace {
 
 int pack_descriptor = -1;
+char scratch_directory[] = "/tmp/scrapwick-fuzz-XXXXXX";
+
+// The scratch directory holds only the files the targets write there.
+void remove_scratch_directory() {
+    if (DIR *dir = opendir(scratch_directory)) {
+        while (dirent *entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") unlink((std::string(scratch_directory) + "/" + name).c_str());
+        }
+        closedir(dir);
+    }
+    rmdir(scratch_directory);
+}
 
 bool verbose = false;
 
@@ -66,11 +80,11 @@ void fuzz_start() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-    char directory[] = "/tmp/scrapwick-fuzz-XXXXXX";
-    if (!mkdtemp(directory) || chdir(directory) != 0) {
+    if (!mkdtemp(scratch_directory) || chdir(scratch_directory) != 0) {
         std::perror("fuzz scratch directory");
         std::abort();
     }
+    std::atexit(remove_scratch_directory);
     // Loaders print progress lines; millions of inputs would drown the log.
     verbose = std::getenv("SCRAPWICK_FUZZ_VERBOSE") != nullptr;
     if (!verbose) {

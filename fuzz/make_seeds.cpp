@@ -221,6 +221,37 @@ void content_seeds() {
          script_lines({"set " + std::string(40, 'n'), "file " + std::string(200, 'p')}));
 }
 
+void world_seeds() {
+    const std::vector<std::string> enemy = {
+        "name fuzz", "type enemy", "health 30", "score 100", "anim idle", "loop 1", "delay 4",
+        "bbox 0 0 6 5", "frame data/f", "anim walk", "loop 1", "delay 4", "bbox 0 0 6 5",
+        "frame data/f", "frame data/f", "anim pain", "frame data/f", "anim fall", "delay 10",
+        "frame data/f", "anim rise", "frame data/f", "anim attack1", "range -5 40", "delay 3",
+        "attack 0 0 20 5 6 0", "frame data/f", "throwframe 0", "frame data/f", "anim grab",
+        "frame data/f", "anim upper", "attack 0 -20 20 30 8 1", "frame data/f"};
+    seed("world", "enemy", script_lines(enemy));
+    std::vector<std::string> extreme = enemy;
+    for (std::string &line : extreme) {
+        if (line.rfind("attack ", 0) == 0) line = "attack -2147483648 0 2147483647 5 -2147483648 1";
+        if (line.rfind("delay", 0) == 0) line = "delay 2000000000";
+        if (line.rfind("range", 0) == 0) line = "range 2147483647 -2147483648";
+    }
+    extreme.push_back("move -2147483648");
+    extreme.push_back("frame data/f");
+    seed("world", "extremes", script_lines(extreme));
+    seed("world", "obstacle",
+         script_lines({"name fuzz", "type obstacle", "health 3", "anim idle", "bbox 0 0 6 5",
+                       "frame data/f", "anim fall", "frame data/f"}) +
+             "%%\n" +
+             script_lines({"panel data/p", "order AAAAAAAAAA", "at 0", "spawn fuzz",
+                           "item Knife", "coords 60 200 0", "at 0", "spawn Knife",
+                           "coords 2147483647 -2147483648 2147483647", "boss 1", "at 0"}));
+    seed("world", "biker",
+         script_lines({"name fuzz", "type enemy", "subtype biker", "health 12", "speed 400",
+                       "anim idle", "loop 1", "bbox 0 0 6 5", "attack 0 0 6 5 2 1",
+                       "frame data/f", "anim pain", "frame data/f"}));
+}
+
 void settings_seeds() {
     std::string record(200, '\0');
     const int32_t defaults[] = {0x00010029, 1, 0, 0, 1, 44100, 14, 1, 128, 48, 16, 1};
@@ -252,6 +283,7 @@ int main(int argc, char **argv) {
     music_seeds();
     content_seeds();
     settings_seeds();
+    world_seeds();
     std::printf("%d seed files under %s\n", written, argv[1]);
     return 0;
 }
