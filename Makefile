@@ -22,6 +22,15 @@ run: build
 test: build-test
 	ctest --test-dir build-test --output-on-failure -j $(JOBS)
 
+# Benchmarks against the peers, in a Release build of build-bench/: each
+# program checks that its outputs equal its peers' before timing, then prints
+# its goals as ratios measured in the same run.
+bench: deps
+	sh bench/fetch-peer.sh $(CURDIR)/build-bench/peer
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCRAPWICK_TESTS=OFF -DSCRAPWICK_BENCH=ON >/dev/null
+	cmake --build build-bench -j $(JOBS)
+	sh bench/run-all.sh build-bench
+
 # The sound tests under ThreadSanitizer (it cannot share a build with ASan):
 # the mixer's main-thread/audio-thread sharing must show no data race.
 tsan: deps

@@ -2,38 +2,239 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SPRITE_MASKED_COPY 1
+#include <immintrin.h>
+#endif
+
 namespace {
+
+// Fixed-size copies compile to single moves; the overlapping pairs below
+// copy any length of run without a call and without touching a byte past it.
+template <size_t N> inline void move_bytes(uint8_t *out, const uint8_t *in) {
+    std::memcpy(out, in, N);
+}
+
+// A run of n >= 1 opaque pixels, copied as they are. Most runs of body
+// sprites are 8 to 32 pixels: four 8-byte moves at offsets clamped into the
+// run cover all of those lengths without a branch on the length.
+inline void copy_run(uint8_t *out, const uint8_t *in, int32_t n) {
+    if (n >= 8) {
+        if (n <= 32) {
+            int32_t last = n - 8;
+            int32_t second = std::min(8, last), third = std::min(16, last);
+            move_bytes<8>(out, in);
+            move_bytes<8>(out + second, in + second);
+            move_bytes<8>(out + third, in + third);
+            move_bytes<8>(out + last, in + last);
+            return;
+        }
+        for (int32_t k = 0; k + 16 < n; k += 16)
+            move_bytes<16>(out + k, in + k);
+        move_bytes<16>(out + n - 16, in + n - 16);
+    } else if (n >= 4) {
+        move_bytes<4>(out, in);
+        move_bytes<4>(out + n - 4, in + n - 4);
+    } else {
+        out[0] = in[0];
+        out[n >> 1] = in[n >> 1];
+        out[n - 1] = in[n - 1];
+    }
+}
 
 // How one run of opaque sprite pixels lands on the screen.
 struct PlainPixels {
-    void operator()(uint8_t *out, const uint8_t *in, int32_t n) const { std::memcpy(out, in, size_t(n)); }
+    void operator()(uint8_t *out, const uint8_t *in, int32_t n) const { copy_run(out, in, n); }
 };
 
+// The table pixels go four at a time: one load of the run, one store to the
+// screen, the lookups in between.
 struct RemapPixels {
     const uint8_t *map;
     void operator()(uint8_t *out, const uint8_t *in, int32_t n) const {
-        for (int32_t k = 0; k < n; ++k) out[k] = map[in[k]];
+        int32_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            uint8_t quad[4] = {map[in[k]], map[in[k + 1]], map[in[k + 2]], map[in[k + 3]]};
+            move_bytes<4>(out + k, quad);
+        }
+        for (; k < n; ++k)
+            out[k] = map[in[k]];
     }
 };
 
 struct BlendPixels {
     const uint8_t *map;
     void operator()(uint8_t *out, const uint8_t *in, int32_t n) const {
-        for (int32_t k = 0; k < n; ++k) out[k] = map[size_t(in[k]) * 256 + out[k]];
+        int32_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            uint8_t quad[4] = {map[size_t(in[k]) * 256 + out[k]],
+                               map[size_t(in[k + 1]) * 256 + out[k + 1]],
+                               map[size_t(in[k + 2]) * 256 + out[k + 2]],
+                               map[size_t(in[k + 3]) * 256 + out[k + 3]]};
+            move_bytes<4>(out + k, quad);
+        }
+        for (; k < n; ++k)
+            out[k] = map[size_t(in[k]) * 256 + out[k]];
     }
 };
 
+// The segment after one of `count` (> 0) pixels: its two words, then the
+// pixels padded to 4 bytes. Finding it is the step every segment waits on,
+// so it is kept to an add and a mask.
 inline const int32_t *next_segment(const int32_t *segment, int32_t count) {
-    return segment + 2 + (count + 3) / 4;
+    uint32_t bytes = (uint32_t(count) + 11u) & ~3u;
+    return reinterpret_cast<const int32_t *>(reinterpret_cast<const uint8_t *>(segment) + bytes);
 }
 
-// One row loop per clipping case. `line` is the screen row, x0 the screen
-// column of the sprite's left edge; without clipping every segment is copied
-// whole, with clipping the segments are cut at the edges or passed over.
+// The rest of an unclipped row from `segment`, whose skip is already added
+// to `out`.
+template <typename Pixels>
+inline void finish_row(uint8_t *out, const int32_t *segment, Pixels pixels) {
+    for (;;) {
+        int32_t count = segment[1];
+        if (count == 0) return;
+        pixels(out, reinterpret_cast<const uint8_t *>(segment + 2), count);
+        segment = next_segment(segment, count);
+        out += count + segment[0];
+    }
+}
+
+// Unclipped rows go two at a time: finding the next segment waits on the
+// count just read, so walking two rows at once keeps two such waits in
+// flight. The rows are different screen lines; nothing one writes is read
+// by the other.
+template <typename Pixels>
+void draw_rows_whole(const Sprite *sprite, int32_t first_row, int32_t rows, uint8_t *line,
+                     int32_t line_pitch, Pixels pixels) {
+    int32_t r = 0;
+    for (; r + 1 < rows; r += 2, line += 2 * line_pitch) {
+        const int32_t *a = sprite_row(sprite, first_row + r);
+        const int32_t *b = sprite_row(sprite, first_row + r + 1);
+        uint8_t *out_a = line + a[0], *out_b = line + line_pitch + b[0];
+        for (;;) {
+            int32_t count_a = a[1], count_b = b[1];
+            if (count_a == 0 || count_b == 0) {
+                finish_row(out_a, a, pixels);
+                finish_row(out_b, b, pixels);
+                break;
+            }
+            pixels(out_a, reinterpret_cast<const uint8_t *>(a + 2), count_a);
+            pixels(out_b, reinterpret_cast<const uint8_t *>(b + 2), count_b);
+            a = next_segment(a, count_a);
+            b = next_segment(b, count_b);
+            out_a += count_a + a[0];
+            out_b += count_b + b[0];
+        }
+    }
+    if (r < rows) {
+        const int32_t *a = sprite_row(sprite, first_row + r);
+        finish_row(line + a[0], a, pixels);
+    }
+}
+
+#if SPRITE_MASKED_COPY
+// Processors with byte-masked moves (checked once, at the first draw) copy a
+// run of up to 32 pixels with one masked load and store: no choice by length
+// to mispredict. Bytes outside the mask are neither read nor written.
+#define MASKED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
+
+MASKED_TARGET inline void masked_run(uint8_t *out, const uint8_t *in, int32_t n) {
+    if (n <= 32) {
+        __mmask32 mask = n >= 32 ? ~__mmask32{0} : (__mmask32{1} << n) - 1;
+        _mm256_mask_storeu_epi8(out, mask, _mm256_maskz_loadu_epi8(mask, in));
+        return;
+    }
+    for (; n > 64; n -= 64, out += 64, in += 64) _mm512_storeu_si512(out, _mm512_loadu_si512(in));
+    __mmask64 mask = n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+    _mm512_mask_storeu_epi8(out, mask, _mm512_maskz_loadu_epi8(mask, in));
+}
+
+MASKED_TARGET inline void masked_finish_row(uint8_t *out, const int32_t *segment) {
+    for (;;) {
+        int32_t count = segment[1];
+        if (count == 0) return;
+        masked_run(out, reinterpret_cast<const uint8_t *>(segment + 2), count);
+        segment = next_segment(segment, count);
+        out += count + segment[0];
+    }
+}
+
+// draw_rows_whole with plain pixels and masked moves.
+MASKED_TARGET void draw_rows_masked(const Sprite *sprite, int32_t first_row, int32_t rows, uint8_t *line,
+                                    int32_t line_pitch) {
+    int32_t r = 0;
+    for (; r + 1 < rows; r += 2, line += 2 * line_pitch) {
+        const int32_t *a = sprite_row(sprite, first_row + r);
+        const int32_t *b = sprite_row(sprite, first_row + r + 1);
+        uint8_t *out_a = line + a[0], *out_b = line + line_pitch + b[0];
+        for (;;) {
+            int32_t count_a = a[1], count_b = b[1];
+            if (count_a == 0 || count_b == 0) {
+                masked_finish_row(out_a, a);
+                masked_finish_row(out_b, b);
+                break;
+            }
+            masked_run(out_a, reinterpret_cast<const uint8_t *>(a + 2), count_a);
+            masked_run(out_b, reinterpret_cast<const uint8_t *>(b + 2), count_b);
+            a = next_segment(a, count_a);
+            b = next_segment(b, count_b);
+            out_a += count_a + a[0];
+            out_b += count_b + b[0];
+        }
+    }
+    if (r < rows) {
+        const int32_t *a = sprite_row(sprite, first_row + r);
+        masked_finish_row(line + a[0], a);
+    }
+}
+
+// draw_rows (clipped) with plain pixels and masked moves.
+template <bool CLIP_LEFT, bool CLIP_RIGHT>
+MASKED_TARGET void draw_rows_clipped_masked(const Sprite *sprite, int32_t first_row, int32_t rows,
+                                            uint8_t *line, int32_t line_pitch, int32_t x0,
+                                            int32_t screen_width) {
+    for (int32_t r = 0; r < rows; ++r, line += line_pitch) {
+        const int32_t *segment = sprite_row(sprite, first_row + r);
+        int32_t pos = 0;
+        for (;;) {
+            pos += segment[0];
+            int32_t count = segment[1];
+            if (count == 0) break;
+            const uint8_t *in = reinterpret_cast<const uint8_t *>(segment + 2);
+            int32_t start = 0, end = count;
+            if (CLIP_LEFT) start = std::max(start, -x0 - pos);
+            if (CLIP_RIGHT) end = std::min(end, screen_width - x0 - pos);
+            if (start < end) masked_run(line + x0 + pos + start, in + start, end - start);
+            pos += count;
+            segment = next_segment(segment, count);
+        }
+    }
+}
+
+#endif
+
+// -1 not asked yet, 0 no, 1 yes.
+int32_t masked_copy_usable = -1;
+bool masked_copy_allowed = true;
+
+bool have_masked_copy() {
+#if SPRITE_MASKED_COPY
+    if (masked_copy_usable < 0)
+        masked_copy_usable = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+#else
+    masked_copy_usable = 0;
+#endif
+    return masked_copy_allowed && masked_copy_usable == 1;
+}
+
+// The row loops for clipped sprites. `line` is the screen row, x0 the
+// screen column of the sprite's left edge; segments are cut at the edges or
+// passed over.
 template <typename Pixels, bool CLIP_LEFT, bool CLIP_RIGHT>
 void draw_rows(const Sprite *sprite, int32_t first_row, int32_t rows, uint8_t *line,
                int32_t line_pitch, int32_t x0, int32_t screen_width, Pixels pixels) {
@@ -71,8 +272,21 @@ void draw_any(int32_t x, int32_t y, const Sprite *sprite, Screen *screen, Pixels
     bool clip_right = x0 + sprite->width > screen->width;
     uint8_t *line = screen->pixels + top * screen->width;
     int32_t fr = int32_t(first_row), n = int32_t(rows), sx = int32_t(x0), w = screen->width;
+#if SPRITE_MASKED_COPY
+    if (std::is_same_v<Pixels, PlainPixels> && have_masked_copy()) {
+        if (!clip_left && !clip_right)
+            draw_rows_masked(sprite, fr, n, line + sx, w);
+        else if (clip_left && !clip_right)
+            draw_rows_clipped_masked<true, false>(sprite, fr, n, line, w, sx, w);
+        else if (!clip_left && clip_right)
+            draw_rows_clipped_masked<false, true>(sprite, fr, n, line, w, sx, w);
+        else
+            draw_rows_clipped_masked<true, true>(sprite, fr, n, line, w, sx, w);
+        return;
+    }
+#endif
     if (!clip_left && !clip_right)
-        draw_rows<Pixels, false, false>(sprite, fr, n, line, w, sx, w, pixels);
+        draw_rows_whole(sprite, fr, n, line + sx, w, pixels);
     else if (clip_left && !clip_right)
         draw_rows<Pixels, true, false>(sprite, fr, n, line, w, sx, w, pixels);
     else if (!clip_left && clip_right)
@@ -86,6 +300,10 @@ SpriteQueueEntry *queue_order[MAX_QUEUED_SPRITES];
 uint32_t queue_count = 0;
 
 } // namespace
+
+void allow_masked_sprite_copy(bool allowed) { masked_copy_allowed = allowed; }
+
+bool masked_sprite_copy_in_use() { return have_masked_copy(); }
 
 void draw_sprite(int32_t x, int32_t y, const Sprite *sprite, Screen *screen) {
     draw_any(x, y, sprite, screen, PlainPixels{});
@@ -111,32 +329,105 @@ void queue_sprite(int32_t x, int32_t y, uint32_t z, const Sprite *sprite, int32_
     queue_order[queue_count++] = entry;
 }
 
+namespace {
+
+// The sort works on depth ranks: 0 for the smallest depth of the queue, one
+// more for each larger one. They order and tie exactly as the depths do, so
+// the selection sort gives the same order on them, and they lie in a
+// contiguous array next to the entries instead of behind pointers.
+uint16_t entry_rank[MAX_QUEUED_SPRITES];
+uint16_t entries_of_rank[MAX_QUEUED_SPRITES]; // not yet placed, per rank
+uint16_t radix_in[MAX_QUEUED_SPRITES], radix_out[MAX_QUEUED_SPRITES];
+
+// Ranks of queue_order[0..n) into entry_rank; returns the number of ranks.
+// A radix sort by bytes, skipping the bytes all depths share.
+uint32_t rank_depths(SpriteQueueEntry *const *q, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+        radix_in[i] = uint16_t(i);
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t counts[257] = {};
+        for (uint32_t i = 0; i < n; ++i)
+            ++counts[((q[i]->z >> shift) & 255) + 1];
+        if (counts[((q[0]->z >> shift) & 255) + 1] == n) continue; // one value: order unchanged
+        for (int b = 0; b < 256; ++b)
+            counts[b + 1] += counts[b];
+        for (uint32_t i = 0; i < n; ++i) {
+            uint16_t k = radix_in[i];
+            radix_out[counts[(q[k]->z >> shift) & 255]++] = k;
+        }
+        std::memcpy(radix_in, radix_out, n * sizeof radix_in[0]);
+    }
+    uint32_t ranks = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (i > 0 && q[radix_in[i]]->z != q[radix_in[i - 1]]->z) ++ranks;
+        entry_rank[radix_in[i]] = uint16_t(ranks);
+    }
+    ++ranks;
+    std::memset(entries_of_rank, 0, ranks * sizeof entries_of_rank[0]);
+    for (uint32_t i = 0; i < n; ++i)
+        ++entries_of_rank[entry_rank[i]];
+    return ranks;
+}
+
+// First position from `from` whose rank is `rank`; one exists before `last`.
+inline int32_t first_of_rank(int32_t from, int32_t last, uint16_t rank) {
+    int32_t i = from;
+    while (i < last && entry_rank[i] != rank)
+        ++i;
+    return i;
+}
+
+} // namespace
+
 // Double-ended selection sort: each pass puts the smallest remaining depth at
 // the low end and the largest at the high end. The exact order of equal
-// depths follows from it and is part of how a frame looks.
+// depths follows from it and is part of how a frame looks. A pass's minimum
+// is the first entry of the smallest depth, unless the last entry has that
+// depth (it is the starting candidate and only a strictly smaller one
+// replaces it); the maximum likewise with the first entry as the candidate.
+// The smallest and largest depths left only move inwards, so they are found
+// from counts; the search for the first entry of each resumes where the last
+// one stopped (low_from, high_from: no entry of that rank lies between lo and
+// them).
 void sort_sprite_queue() {
     if (queue_count < 2) return;
-    int32_t lo = 0, hi = int32_t(queue_count) - 1;
     SpriteQueueEntry **q = queue_order;
+    uint32_t ranks = rank_depths(q, queue_count);
+    uint16_t low_rank = 0, high_rank = uint16_t(ranks - 1);
+    int32_t lo = 0, hi = int32_t(queue_count) - 1;
+    int32_t low_from = 0, high_from = 0;
     while (lo < hi) {
-        int32_t min_pos = hi, max_pos = lo;
-        uint32_t min_z = q[hi]->z, max_z = q[lo]->z;
-        for (int32_t i = lo; i <= hi; ++i) {
-            if (q[i]->z < min_z) {
-                min_z = q[i]->z;
-                min_pos = i;
-            }
-            if (q[i]->z > max_z) {
-                max_z = q[i]->z;
-                max_pos = i;
-            }
+        while (entries_of_rank[low_rank] == 0) {
+            ++low_rank;
+            low_from = lo;
         }
-        if (min_z == max_z) break; // everything left has the same depth
+        while (entries_of_rank[high_rank] == 0) {
+            --high_rank;
+            high_from = lo;
+        }
+        if (low_rank == high_rank) break; // everything left has the same depth
+        low_from = std::max(low_from, lo);
+        high_from = std::max(high_from, lo);
+        int32_t min_pos = hi, max_pos = lo;
+        if (entry_rank[hi] != low_rank) min_pos = low_from = first_of_rank(low_from, hi, low_rank);
+        if (entry_rank[lo] != high_rank) max_pos = high_from = first_of_rank(high_from, hi, high_rank);
         std::swap(q[lo], q[min_pos]);
+        std::swap(entry_rank[lo], entry_rank[min_pos]);
         if (max_pos == lo) max_pos = min_pos;
         std::swap(q[hi], q[max_pos]);
+        std::swap(entry_rank[hi], entry_rank[max_pos]);
+        --entries_of_rank[low_rank];
+        --entries_of_rank[high_rank];
         ++lo;
         --hi;
+        // A swap never leaves an entry of the smallest or largest rank in
+        // front of its resume point, as the cases above work out; the check
+        // costs two compares and keeps the search right should that change.
+        for (int32_t moved : {min_pos, max_pos}) {
+            if (moved < lo || moved > hi) continue;
+            if (entry_rank[moved] == low_rank) low_from = std::min(low_from, moved);
+            if (entry_rank[moved] == high_rank) high_from = std::min(high_from, moved);
+        }
     }
 }
 
@@ -146,21 +437,25 @@ void draw_sprite_queue(Screen *screen) {
         const SpriteQueueEntry *e = queue_order[i];
         switch (e->method) {
         case SPRITE_REMAP:
-            draw_sprite_remap(e->x, e->y, e->sprite, screen, static_cast<const RemapTable *>(e->table));
+            draw_sprite_remap(e->x, e->y, e->sprite, screen,
+                              static_cast<const RemapTable *>(e->table));
             break;
         case SPRITE_BLEND:
-            draw_sprite_blend(e->x, e->y, e->sprite, screen, static_cast<const BlendTable *>(e->table));
+            draw_sprite_blend(e->x, e->y, e->sprite, screen,
+                              static_cast<const BlendTable *>(e->table));
             break;
-        default:
-            draw_sprite(e->x, e->y, e->sprite, screen);
-            break;
+        default: draw_sprite(e->x, e->y, e->sprite, screen); break;
         }
     }
 }
 
-void clear_sprite_queue() { queue_count = 0; }
+void clear_sprite_queue() {
+    queue_count = 0;
+}
 
-uint32_t sprite_queue_count() { return queue_count; }
+uint32_t sprite_queue_count() {
+    return queue_count;
+}
 
 const SpriteQueueEntry *sprite_queue_entry(uint32_t position) {
     return position < queue_count ? queue_order[position] : nullptr;

@@ -33,6 +33,12 @@ void draw_sprite_remap(int32_t x, int32_t y, const Sprite *sprite, Screen *scree
 void draw_sprite_blend(int32_t x, int32_t y, const Sprite *sprite, Screen *screen,
                        const BlendTable *table);
 
+// Plain sprites are copied with byte-masked moves where the processor has
+// them (asked once, at the first draw). false keeps every sprite on the
+// portable row loops, so tests and benchmarks can hold the two side by side.
+void allow_masked_sprite_copy(bool allowed);
+bool masked_sprite_copy_in_use();
+
 // Appends a request; ignored when 500 are queued or the sprite is null. A null
 // table makes the request plain.
 void queue_sprite(int32_t x, int32_t y, uint32_t z, const Sprite *sprite, int32_t method,

@@ -1,0 +1,34 @@
+# Benchmarks (Google Benchmark), built only when asked for: `make bench`
+# configures a Release build in build-bench/ with SCRAPWICK_BENCH=ON and runs
+# every bench_* program. They share the workload builders of tests/support.
+option(SCRAPWICK_BENCH "Build the benchmark programs" OFF)
+if(NOT SCRAPWICK_BENCH)
+  return()
+endif()
+
+find_package(benchmark REQUIRED)
+find_library(BENCH_GIF_LIBRARY gif REQUIRED)
+
+set(BENCH_SUPPORT_SOURCES
+  ${CMAKE_SOURCE_DIR}/bench/bench_report.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/workload_builder.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/blit_peer.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/gif_builder.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/pixel_builder.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/pack_builder.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/test_support.cpp)
+add_library(scrapwick_bench_support STATIC ${BENCH_SUPPORT_SOURCES})
+target_include_directories(scrapwick_bench_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
+target_link_libraries(scrapwick_bench_support PUBLIC scrapwick_core benchmark::benchmark ${BENCH_GIF_LIBRARY} ${CMAKE_DL_LIBS})
+# Where bench/fetch-peer.sh unpacks the classic SDL 1.2 library.
+target_compile_definitions(scrapwick_bench_support PUBLIC SCRAPWICK_PEER_DIR="${CMAKE_BINARY_DIR}/peer/lib"
+  SCRAPWICK_BENCH_BUILD_DIR="${CMAKE_BINARY_DIR}")
+
+file(GLOB BENCH_PROGRAMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/bench_*.cpp)
+list(REMOVE_ITEM BENCH_PROGRAMS ${CMAKE_SOURCE_DIR}/bench/bench_report.cpp)
+foreach(source ${BENCH_PROGRAMS})
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE scrapwick_bench_support)
+  set_property(GLOBAL APPEND PROPERTY SCRAPWICK_BENCH_PROGRAMS ${name})
+endforeach()

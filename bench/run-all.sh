@@ -1,0 +1,17 @@
+#!/bin/sh
+# Runs every benchmark program of a build (default build-bench) and prints
+# all goals together at the end. Extra arguments go to every program.
+BUILD=${1:-build-bench}
+[ $# -gt 0 ] && shift
+SUMMARY="$BUILD/bench-summary.txt"
+: > "$SUMMARY"
+status=0
+for program in "$BUILD"/bench_*; do
+  [ -x "$program" ] || continue
+  echo "== $(basename "$program")"
+  SCRAPWICK_BENCH_SUMMARY="$SUMMARY" "$program" "$@" || status=1
+done
+echo
+echo "== All goals (also in $SUMMARY)"
+cat "$SUMMARY"
+exit $status
