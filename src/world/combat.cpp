@@ -169,7 +169,12 @@ void add_score(int32_t player, int64_t points) {
     uint32_t old_score = slot.score;
     uint32_t sum = old_score + static_cast<uint32_t>(points);
     uint32_t new_score = sum >= SCORE_CAP ? SCORE_CAP : sum;
-    uint64_t next = static_cast<uint64_t>(old_score / EXTRA_LIFE_STEP) * EXTRA_LIFE_STEP +
+    // The first threshold above the old score, except that a score resting
+    // exactly on a threshold has not earned it yet: the next addition that
+    // passes it does. Without this a tally that lands on 50000 in steps
+    // would lose that life for good.
+    uint32_t counted = old_score == 0 ? 0 : old_score - 1;
+    uint64_t next = static_cast<uint64_t>(counted / EXTRA_LIFE_STEP) * EXTRA_LIFE_STEP +
                     EXTRA_LIFE_STEP;
     while (next < new_score) {
         play_effect(sound_1up);

@@ -65,9 +65,8 @@ class GameLoop : public ::testing::Test {
 };
 
 TEST_F(GameLoop, TheTallyPaysClearAndLifeBonusesWithExtraLives) {
-    // 45005: the ten-point steps pass 50000 rather than land on it (the
-    // score rule gives no life for a multiple it lands on exactly).
-    hero_slot(0, 2, 45005);
+    // The ten-point steps land exactly on 50000; the step after passes it.
+    hero_slot(0, 2, 45000);
     bool shown_bonus = false, shown_labels = false;
     driver.on_frame = [&](int) {
         const Screen *s = driver.last_frame.get();
@@ -80,7 +79,7 @@ TEST_F(GameLoop, TheTallyPaysClearAndLifeBonusesWithExtraLives) {
     stage_complete(1);
     EXPECT_TRUE(shown_bonus) << "2 lives give a life bonus of 2000";
     EXPECT_TRUE(shown_labels);
-    EXPECT_EQ(player_slots[0].score, 45005u + 10000u + 2000u);
+    EXPECT_EQ(player_slots[0].score, 45000u + 10000u + 2000u);
     EXPECT_EQ(player_slots[0].lives, 3) << "passing 50000 gives one extra life";
     EXPECT_EQ(world.playing_count(world.sounds().one_up), 1);
     // The clear bonus goes to the absent player too.

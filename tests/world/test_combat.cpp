@@ -230,7 +230,9 @@ TEST_F(CombatTest, ScoreCapAndExtraLives) {
         int lives;
     } cases[] = {
         {49990, 10, 50000, 0},   {49990, 20, 50010, 1},         {0, 100000, 100000, 1},
-        {100000, 1, 100001, 0},  {999999990, 50, 999999999, 0}, {0, 150001, 150001, 3},
+        // Landing exactly on 100000 earned nothing; the next addition passes it.
+        {100000, 1, 100001, 1},  {100010, 50, 100060, 0},       {999999990, 50, 999999999, 0},
+        {0, 150001, 150001, 3},
     };
     for (const Case &c : cases) {
         player_slots[1].score = c.before;
