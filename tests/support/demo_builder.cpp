@@ -1,0 +1,46 @@
+#include "support/demo_builder.h"
+
+#include "support/test_support.h"
+
+DemoBuilder &DemoBuilder::hold(uint32_t p1, int count, uint32_t p2) {
+    for (int i = 0; i < count; ++i)
+        frames.push_back(DemoFrame{ms_per_frame, {static_cast<uint16_t>(p1), static_cast<uint16_t>(p2)}});
+    return *this;
+}
+
+DemoBuilder &DemoBuilder::idle(int count) { return hold(0, count); }
+
+DemoBuilder &DemoBuilder::tap(uint32_t p1, int gap, uint32_t p2) {
+    hold(p1, 1, p2);
+    return idle(gap);
+}
+
+DemoBuilder &DemoBuilder::taps(uint32_t p1, int count, int gap) {
+    for (int i = 0; i < count; ++i)
+        tap(p1, gap);
+    return *this;
+}
+
+DemoBuilder &DemoBuilder::shot(int gap) { return tap(0x200, gap); }
+
+std::string DemoBuilder::bytes() const {
+    std::string out(DEMO_MAGIC, DEMO_HEADER_SIZE);
+    for (const DemoFrame &frame : frames) {
+        uint8_t record[DEMO_RECORD_SIZE];
+        demo_encode(frame, record);
+        out.append(reinterpret_cast<const char *>(record), sizeof record);
+    }
+    return out;
+}
+
+void DemoBuilder::write(const std::string &path) const { write_file(path, bytes()); }
+
+bool read_demo(const std::string &bytes, std::vector<DemoFrame> *frames) {
+    const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
+    uint32_t count = 0;
+    if (demo_check(data, bytes.size(), &count)) return false;
+    frames->clear();
+    for (uint32_t i = 0; i < count; ++i)
+        frames->push_back(demo_frame_at(data, i));
+    return true;
+}
