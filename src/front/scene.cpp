@@ -13,6 +13,7 @@
 #include "resource/pak.h"
 #include "resource/script.h"
 #include "shell/clock.h"
+#include "shell/demo.h"
 #include "shell/fatal.h"
 #include "shell/frame.h"
 #include "shell/game_state.h"
@@ -49,7 +50,9 @@ int32_t play_animation(const char *path, int32_t x, int32_t y) {
     uint32_t last_tick = 0;
     int32_t shown = 0;
     // The audio clock when the output runs: it keeps pace with the music.
-    bool audio_clock = audio_elapsed_ms() != -1;
+    // A recorded or played demo keeps to the tick clock: the audio thread's
+    // pace is not part of the recording.
+    bool audio_clock = audio_elapsed_ms() != -1 && !demo_running();
 
     for (;;) {
         int32_t result;
