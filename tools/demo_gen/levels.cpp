@@ -82,13 +82,23 @@ void street_panels(const Palette &pal) {
     // A: a shop with a neon sign and lit windows.
     {
         PanelSet p;
-        facade(p.normal, 0, 256, 20, S_BRICK, 1);
+        facade(p.normal, 0, 256, 34, S_BRICK, 1);
+        // A cornice along the roof and a drainpipe down the corner.
+        fill_rect(p.normal, 0, 30, 256, 5, sc(S_CONCRETE, 4));
+        fill_rect(p.normal, 0, 35, 256, 1, sc(S_CONCRETE, 1));
+        fill_rect(p.normal, 246, 36, 4, FLOOR_Y - 36, sc(S_METAL, 2));
+        fill_rect(p.normal, 247, 36, 1, FLOOR_Y - 36, sc(S_METAL, 4));
         window(p.normal, p.glow, 16, 60, 40, 30, true, 1);
         window(p.normal, p.glow, 200, 60, 40, 30, false, 2);
         fill_rect(p.normal, 70, 54, 116, 42, sc(S_NEAR, 0));
         neon_sign(p.neon, 80, 64, "DINER", 3);
         door(p.normal, 100, 108, 30, 44);
         window(p.normal, p.glow, 150, 112, 40, 30, true, 3);
+        // A striped awning over the door and the shop window.
+        for (int x = 94; x < 196; x++)
+            for (int y = 100; y < 107; y++)
+                p.normal.set(x, y, ((x - 94) / 6) % 2 ? sc(S_BRICK, 6) : sc(S_CONCRETE, 6));
+        for (int x = 94; x < 196; x += 6) p.normal.set(x + 3, 107, sc(S_BRICK, 5));
         street_floor(p.normal);
         write_panel(dir, "panel_a", p, pal, true, true);
     }
