@@ -1,5 +1,6 @@
 #include "gfx/gif.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gfx/image.h"
@@ -97,6 +98,8 @@ static void start_cursor(PixelCursor &cursor, const GifPlacement &place) {
     cursor.column = 0;
     cursor.row = 0;
     cursor.pass = 0;
+    cursor.visible = 0;
+    cursor.target = nullptr;
     cursor.done = place.width <= 0 || place.height <= 0;
     if (!cursor.done) aim_row(cursor);
 }
@@ -138,30 +141,78 @@ static void put_reversed(PixelCursor &cursor, const uint8_t *stack, int32_t dept
 // LZW
 
 namespace {
+
+// The file is read ahead in large pieces instead of two reads per sub-block;
+// the bytes the decoder did not take are given back with a seek when the
+// image ends, so the file stands where sub-block reads would have left it.
+constexpr int32_t READ_AHEAD_SIZE = 4096;
+
+struct ReadAhead {
+    int32_t handle;
+    int32_t length;   // bytes in data
+    int32_t position; // next byte the decoder takes
+    uint8_t data[READ_AHEAD_SIZE];
+};
+
+// Up to `count` bytes into `out`; fewer when the file ends (or fails).
+int32_t take_bytes(ReadAhead &ahead, uint8_t *out, int32_t count) {
+    int32_t done = 0;
+    while (done < count) {
+        if (ahead.position == ahead.length) {
+            int32_t got = gif_read_bytes(ahead.handle, ahead.data, READ_AHEAD_SIZE);
+            if (got <= 0) break;
+            ahead.length = got;
+            ahead.position = 0;
+        }
+        int32_t n = std::min(count - done, ahead.length - ahead.position);
+        std::memcpy(out + done, ahead.data + ahead.position, size_t(n));
+        ahead.position += n;
+        done += n;
+    }
+    return done;
+}
+
+void give_back(ReadAhead &ahead) {
+    int32_t unread = ahead.length - ahead.position;
+    if (unread > 0) pak_seek(ahead.handle, -unread, 1);
+    ahead.length = ahead.position = 0;
+}
+
 struct CodeReader {
     GifLzw *lzw;
-    int32_t handle;
-    uint32_t bits;
+    ReadAhead *ahead;
+    uint64_t bits;
     int32_t bit_count;
 };
+
+// String lengths of the code table, for writing a string straight into its
+// row. Main thread only, filled afresh by every image as its table grows.
+uint16_t string_length[LZW_TABLE_SIZE];
+
 } // namespace
 
 // Next code of `size` bits, least significant bit first across sub-blocks;
-// -1 when the data ends (a zero-length sub-block or a short read).
+// -1 when the data ends (a zero-length sub-block or a short read). The bit
+// buffer takes all it can from the sub-block at hand, but the next
+// sub-block is read only when a code needs its bits.
 static int32_t read_code(CodeReader &reader, int32_t size) {
     GifLzw *lzw = reader.lzw;
-    while (reader.bit_count < size) {
-        if (lzw->block_position >= lzw->block_length) {
-            uint8_t length = 0;
-            if (gif_read_bytes(reader.handle, &length, 1) != 1 || length == 0) return -1;
-            if (gif_read_bytes(reader.handle, lzw->block, length) != length) return -1;
-            lzw->block_length = length;
-            lzw->block_position = 0;
+    if (reader.bit_count < size) {
+        while (reader.bit_count < size) {
+            if (lzw->block_position >= lzw->block_length) {
+                uint8_t length = 0;
+                if (take_bytes(*reader.ahead, &length, 1) != 1 || length == 0) return -1;
+                if (take_bytes(*reader.ahead, lzw->block, length) != length) return -1;
+                lzw->block_length = length;
+                lzw->block_position = 0;
+            }
+            while (reader.bit_count <= 56 && lzw->block_position < lzw->block_length) {
+                reader.bits |= uint64_t{lzw->block[lzw->block_position++]} << reader.bit_count;
+                reader.bit_count += 8;
+            }
         }
-        reader.bits |= static_cast<uint32_t>(lzw->block[lzw->block_position++]) << reader.bit_count;
-        reader.bit_count += 8;
     }
-    int32_t code = static_cast<int32_t>(reader.bits & ((1u << size) - 1));
+    int32_t code = static_cast<int32_t>(reader.bits & ((uint64_t{1} << size) - 1));
     reader.bits >>= size;
     reader.bit_count -= size;
     return code;
@@ -177,18 +228,29 @@ bool gif_decode_image(GifLzw *lzw, int32_t handle, int32_t min_code_size,
     int32_t code_limit = 1 << code_size;
     int32_t previous = -1;
     uint8_t previous_first = 0;
+    for (int32_t k = 0; k < clear; ++k) string_length[k] = 1;
 
     lzw->block_length = 0;
     lzw->block_position = 0;
-    CodeReader reader{lzw, handle, 0, 0};
+    static ReadAhead ahead; // main thread only; empty between images
+    ahead.handle = handle;
+    ahead.length = ahead.position = 0;
+    CodeReader reader{lzw, &ahead, 0, 0};
     PixelCursor cursor;
     start_cursor(cursor, place);
+    const bool opaque = place.transparent < 0;
 
+    bool ok = false;
     for (;;) {
         int32_t code = read_code(reader, code_size);
-        if (code < 0) return false;
-        if (code == end) return true;
-        if (code > next_free) return false;
+        if (code < 0) break;
+        if (code == end) {
+            // Bytes the bit buffer took beyond what codes needed stay unread.
+            lzw->block_position -= reader.bit_count / 8;
+            ok = true;
+            break;
+        }
+        if (code > next_free) break;
         if (code == clear) {
             next_free = clear + 2;
             code_size = min_code_size + 1;
@@ -197,31 +259,56 @@ bool gif_decode_image(GifLzw *lzw, int32_t handle, int32_t min_code_size,
             continue;
         }
 
-        // The string is unwound backwards onto the stack, last byte first.
-        int32_t depth = 0;
         int32_t walk = code;
+        int32_t length;
+        uint8_t first;
         if (code == next_free) {
             // Not in the table yet: the previous string plus its own first byte.
-            if (previous < 0) return false;
-            lzw->stack[depth++] = previous_first;
+            if (previous < 0) break;
             walk = previous;
+            length = string_length[previous] + 1;
+        } else {
+            length = string_length[code];
         }
-        while (walk >= clear) {
-            // Entries only point at earlier ones, but the bound keeps a
-            // damaged table from running past the stack.
-            if (depth >= LZW_TABLE_SIZE || walk >= LZW_TABLE_SIZE) return false;
-            lzw->stack[depth++] = lzw->suffix[walk];
-            walk = lzw->prefix[walk];
+        if (!cursor.done && cursor.target && opaque && cursor.column + length <= cursor.visible) {
+            // The whole string lands inside the current row: write it there
+            // from its end back, without the stack. Entries only point at
+            // earlier ones, so the walk ends after `length` bytes.
+            uint8_t *out = cursor.target + cursor.column + length - 1;
+            if (code == next_free) *out-- = previous_first;
+            while (walk >= clear) {
+                *out-- = lzw->suffix[walk];
+                walk = lzw->prefix[walk];
+            }
+            first = static_cast<uint8_t>(walk);
+            *out = first;
+            cursor.column += length;
+            if (cursor.column >= place.width) next_row(cursor);
+        } else {
+            // The string is unwound backwards onto the stack, last byte first.
+            int32_t depth = 0;
+            if (code == next_free) lzw->stack[depth++] = previous_first;
+            bool damaged = false;
+            while (walk >= clear) {
+                // Entries only point at earlier ones, but the bound keeps a
+                // damaged table from running past the stack.
+                if (depth >= LZW_TABLE_SIZE || walk >= LZW_TABLE_SIZE) {
+                    damaged = true;
+                    break;
+                }
+                lzw->stack[depth++] = lzw->suffix[walk];
+                walk = lzw->prefix[walk];
+            }
+            if (damaged || depth >= LZW_TABLE_SIZE) break;
+            first = static_cast<uint8_t>(walk);
+            lzw->stack[depth++] = first;
+            put_reversed(cursor, lzw->stack, depth);
         }
-        if (depth >= LZW_TABLE_SIZE) return false;
-        const uint8_t first = static_cast<uint8_t>(walk);
-        lzw->stack[depth++] = first;
-
-        put_reversed(cursor, lzw->stack, depth);
 
         if (previous >= 0 && next_free < LZW_TABLE_SIZE) {
             lzw->prefix[next_free] = static_cast<uint16_t>(previous);
             lzw->suffix[next_free] = first;
+            string_length[next_free] = static_cast<uint16_t>(string_length[previous] + 1);
             next_free += 1;
             if (next_free == code_limit && code_size < LZW_MAX_BITS) {
                 code_size += 1;
@@ -231,6 +318,8 @@ bool gif_decode_image(GifLzw *lzw, int32_t handle, int32_t min_code_size,
         previous = code;
         previous_first = first;
     }
+    give_back(ahead);
+    return ok;
 }
 
 // ---------------------------------------------------------------------------
