@@ -16,6 +16,7 @@ set(BENCH_SUPPORT_SOURCES
   ${CMAKE_SOURCE_DIR}/tests/support/gif_builder.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/pixel_builder.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/pack_builder.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/wav_builder.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/test_support.cpp)
 add_library(scrapwick_bench_support STATIC ${BENCH_SUPPORT_SOURCES})
 target_include_directories(scrapwick_bench_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)

@@ -1,0 +1,97 @@
+// Blend tables: both tables of one level's palette (the demo street's
+// background with the character colours of data/pal.act, as a level load
+// builds them, or a palette laid out like one), fast against the naive
+// build that scans all 256 entries for each of the 32896 blended colours.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bench_report.h"
+#include "gfx/colour_tables.h"
+#include "gfx/image.h"
+#include "gfx/palette.h"
+#include "gfx/screen.h"
+#include "resource/pak.h"
+#include "shell/globals.h"
+#include "support/workload_builder.h"
+
+namespace {
+
+enum class Blend { multiply, screen };
+
+// Straight from the definition.
+void naive_table(const Palette &p, Blend blend, uint8_t *map) {
+    for (int i = 0; i < 256; ++i)
+        for (int j = i; j < 256; ++j) {
+            int c[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                int a = p.rgb[i * 3 + ch], b = p.rgb[j * 3 + ch];
+                c[ch] = blend == Blend::multiply ? (a * b) / 255 : b + ((255 - b) * a) / 255;
+            }
+            uint8_t nearest = palette_nearest(&p, uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]));
+            map[i * 256 + j] = nearest;
+            map[j * 256 + i] = nearest;
+        }
+}
+
+// The palette a level load builds the tables from, when the demo pack is there.
+bool demo_level_palette(Palette *palette, std::string *source) {
+    std::snprintf(pack_path, sizeof pack_path, "%s/pmx.pak", SCRAPWICK_BENCH_BUILD_DIR);
+    Screen *background = load_screen("data/levels/street/back", palette);
+    if (!background) return false;
+    screen_free(background);
+    palette->rgb[0] = palette->rgb[1] = palette->rgb[2] = 0;
+    int handle = pak_open("data/pal.act", pack_path);
+    if (handle >= 0) {
+        pak_read(handle, palette->rgb, 384);
+        pak_close(handle);
+    }
+    palette->rgb[0] = palette->rgb[1] = palette->rgb[2] = 0;
+    *source = std::string("the demo street's background (") + pack_path + ")";
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    static Palette palette;
+    std::string source;
+    if (!demo_level_palette(&palette, &source)) {
+        palette = level_palette();
+        source = "a palette laid out like a level's (no demo pack built)";
+    }
+    std::printf("palette: %s\n", source.c_str());
+
+    static uint8_t want[65536];
+    bool same = true;
+    for (Blend blend : {Blend::multiply, Blend::screen}) {
+        naive_table(palette, blend, want);
+        BlendTable *table = blend == Blend::multiply ? make_multiply_table(&palette) : make_screen_table(&palette);
+        same &= report_equal(blend == Blend::multiply ? "multiply table and the naive build"
+                                                      : "screen table and the naive build",
+                             table && std::memcmp(table->map, want, sizeof want) == 0);
+        free_blend_table(table);
+    }
+    if (!same) return 1;
+
+    benchmark::RegisterBenchmark("tables/both_fast", [](benchmark::State &state) {
+        for (auto _ : state) {
+            BlendTable *m = make_multiply_table(&palette);
+            BlendTable *s = make_screen_table(&palette);
+            benchmark::DoNotOptimize(m->map[12345] + s->map[54321]);
+            free_blend_table(m);
+            free_blend_table(s);
+        }
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("tables/both_naive", [](benchmark::State &state) {
+        for (auto _ : state) {
+            naive_table(palette, Blend::multiply, want);
+            naive_table(palette, Blend::screen, want);
+            benchmark::DoNotOptimize(want[12345]);
+        }
+    })->Unit(benchmark::kMillisecond);
+    return run_benchmarks(argc, argv, {{"blend tables, both: naive build / engine", "tables/both_fast",
+                                        "tables/both_naive", 10.0}});
+}
