@@ -654,27 +654,36 @@ void write_remap(const std::string &name, const std::string &file, const std::ve
 
 FigurePoints draw_bike(Canvas &c, const FrameSpec &spec, float gx, float gy, int frame_wobble) {
     float wob = float(frame_wobble);
-    float tilt = spec.pose.rot;
-    // Wheels.
+    // The empty bike of a knocked-off rider rears up on its back wheel.
+    bool empty = spec.variant >= 9;
+    float lift = empty ? 14 : 0;
     float wr = 10;
-    float bx = gx - 26, fx = gx + 26, wy = gy - wr + tilt * 0.1f;
+    float bx = gx - 26, fx = gx + 26, wy = gy - wr;
+    float fy = wy - lift;
     for (float x : {bx, fx}) {
-        draw_ball(c, x, wy, wr, wr, R_HAIR_BLACK);
-        draw_ball(c, x, wy, 4, 4, R_STEEL);
+        float y = x == bx ? wy : fy;
+        draw_ball(c, x, y, wr, wr, R_HAIR_BLACK);
+        draw_ball(c, x, y, 4, 4, R_STEEL);
     }
-    // Frame, tank and seat.
+    // Frame, tank and seat, tilted with the front wheel.
+    auto ty = [&](float x) { return (x - bx) / (fx - bx) * -lift; };
     Capsule body[5] = {
-        {bx, wy, gx + 4, wy - 10, 3, 3, R_STEEL},
-        {gx - 12, wy - 14, gx + 14, wy - 16, 6, 7, R_CRIMSON},
-        {gx - 22, wy - 17, gx - 6, wy - 17, 3.5f, 3.5f, R_LEATHER},
-        {gx + 14, wy - 16, fx, wy, 2.5f, 2.5f, R_STEEL},
-        {gx - 24, wy - 4, gx - 6, wy - 3, 3, 2.5f, R_STEEL},
+        {bx, wy, gx + 4, wy - 10 + ty(gx + 4), 3, 3, R_STEEL},
+        {gx - 12, wy - 14 + ty(gx - 12), gx + 14, wy - 16 + ty(gx + 14), 6, 7, R_CRIMSON},
+        {gx - 22, wy - 17 + ty(gx - 22), gx - 6, wy - 17 + ty(gx - 6), 3.5f, 3.5f, R_LEATHER},
+        {gx + 14, wy - 16 + ty(gx + 14), fx, fy, 2.5f, 2.5f, R_STEEL},
+        {gx - 24, wy - 4 + ty(gx - 24), gx - 6, wy - 3 + ty(gx - 6), 3, 2.5f, R_STEEL},
     };
     draw_part(c, body, 5);
-    Capsule bar = {gx + 14, wy - 18, gx + 19, wy - 27, 2, 2, R_STEEL};
+    Capsule bar = {gx + 14, wy - 18 + ty(gx + 14), gx + 19, wy - 27 + ty(gx + 19), 2, 2, R_STEEL};
     draw_part(c, &bar, 1);
     // Exhaust puff while riding.
     if (spec.strike) fill_ellipse(c, bx - 14 - wob, wy - 2, 4 + wob, 3, uint8_t(ramp_index(R_GREY, 3)));
+    if (empty) {
+        FigurePoints f = measure_canvas(c);
+        f.hip[1] = gy - 20;
+        return f;
+    }
     // Rider seated: hips on the seat, hands on the bar.
     Look rider;
     rider.skin = R_SKIN_TAN;
@@ -900,15 +909,21 @@ void generate_characters() {
         for (int i = 0; i < 2; i++) {
             FrameSpec f;
             f.variant = i;
+            f.full_box = true;
             f.strike = HIT_FRONT_LOW;
             f.damage = 12;
             f.power = 1;
             ride.frames.push_back(f);
         }
         v.push_back(ride);
+        // Hit: the rider is off (he fights on as K') and the bike flies on.
         AnimSpec hurt{"pain", 10, 0, {}, {}};
         FrameSpec f;
-        f.pose.rot = 20;
+        f.variant = 9;
+        f.full_box = true;
+        f.strike = HIT_FRONT_LOW;
+        f.damage = 12;
+        f.power = 1;
         hurt.frames.push_back(f);
         v.push_back(hurt);
         write_model_frames(art, v);
