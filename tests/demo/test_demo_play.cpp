@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/controls.h"
-#include "support/input_demo_builder.h"
+#include "support/brawl_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,7 +35,10 @@ TEST_P(DemoPlay, ScriptedBrawlRunsToTheEndOfTheDemo) {
     ASSERT_TRUE(game && build) << "SCRAPWICK_GAME and SCRAPWICK_BUILD_DIR are set by the test harness";
     ScratchDir scratch; // no disk overrides, and settings.sav lands here
     const int frames = 6000; // 96 seconds of play at 16 ms a frame
-    write_file(scratch.file("brawl.dem"), demo_file(brawler_frames(frames, c.forward)));
+    DemoBuilder demo;
+    demo.ms_per_frame = 16;
+    add_brawl(demo, frames, c.forward);
+    demo.write(scratch.file("brawl.dem"));
     std::string command = shell_quote(game) + " -pak " + shell_quote(std::string(build) + "/pmx.pak") + " -warp " +
                           c.level + " -hero " + c.hero + " -timedemo brawl.dem -statdump stats.txt > out.txt 2>&1";
     int status = std::system(command.c_str());

@@ -1,0 +1,11 @@
+// A scripted brawler for runs of the real program on the demo pack: player 1
+// walks a level, weaves, punches, jumps, jump-kicks and uses the special,
+// appended to a demo as held controls frame by frame.
+#pragma once
+#include <cstdint>
+
+#include "support/demo_builder.h"
+
+// Appends `count` frames of the brawl towards `forward` (a direction bit);
+// now and then the brawler turns back, so enemies on both sides are met.
+void add_brawl(DemoBuilder &demo, int count, uint32_t forward);
