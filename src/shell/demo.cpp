@@ -82,20 +82,19 @@ uint16_t take_recorded_time() {
     return ms;
 }
 
-[[noreturn]] void playback_ended() {
-    if (mode == DEMO_TIMING) {
-        double seconds = 0.0;
-        if (timing_started) {
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - timing_start)
-                          .count();
-        }
-        char line[160];
-        format_timedemo_line(line, sizeof line, next_frame, ticks_run, seconds);
-        std::printf("%s\n", line);
-        std::fflush(stdout);
+void print_timedemo_line() {
+    double seconds = 0.0;
+    if (timing_started) {
+        seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - timing_start).count();
     }
-    program_exit(0, "%s", EXIT_BANNER);
+    char line[160];
+    format_timedemo_line(line, sizeof line, next_frame, ticks_run, seconds);
+    std::printf("%s\n", line);
+    std::fflush(stdout);
 }
+
+[[noreturn]] void playback_ended() { program_exit(0, "%s", EXIT_BANNER); }
 
 // The next record during playback, pacing it first when asked to. Ends the
 // program when none is left.
@@ -229,6 +228,9 @@ bool demo_finish() {
         complete = !write_failed;
     }
     write_failed = false;
+    // However the run ended (the demo's end, the menu's Quit, an error), a
+    // time demo tells what it played.
+    if (mode == DEMO_TIMING) print_timedemo_line();
     release_playback();
     if (mode != DEMO_OFF) set_millisecond_clock(nullptr);
     mode = DEMO_OFF;

@@ -46,8 +46,9 @@ bool demo_start_recording(const char *path);
 // Reads and checks the whole file and starts playing it, paced (DEMO_PLAYING)
 // or as fast as possible (DEMO_TIMING). False with demo_error() on failure.
 bool demo_start_playback(const char *path, DemoMode mode);
-// Ends any demo: a recording is flushed and closed. False when some record
-// could not be written (the file is then incomplete).
+// Ends any demo: a recording is flushed and closed; a time demo prints its
+// line. False when some record could not be written (the file is then
+// incomplete). The shutdown calls it on every way out.
 bool demo_finish();
 const char *demo_error();
 
@@ -60,7 +61,7 @@ inline bool demo_running() { return demo_mode() != DEMO_OFF; }
 // recording writes the frame's time and held controls; playback replaces both
 // players' held and pressed bits with the next record and moves the clock by
 // its time. When a played demo has no frame left, the program ends as
-// through the menu's Quit (a time demo first prints its line).
+// through the menu's Quit.
 void demo_after_poll(ControlState *states, int count);
 // A frame the fade presents without polling: takes its time from the demo
 // like any other frame (its held bits are those of the last poll).

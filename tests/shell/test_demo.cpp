@@ -155,9 +155,8 @@ TEST_F(DemoTest, PlaybackReplacesTheDevicesAndDerivesPressedFromTheRecords) {
     EXPECT_EQ(demo_frames_played(), 5u);
     EXPECT_TRUE(sleeps.empty()) << "a time demo never waits";
 
-    // No record left: the program ends as through the menu's Quit, after the
-    // time demo's line.
-    testing::internal::CaptureStdout();
+    // No record left: the program ends as through the menu's Quit; its
+    // shutdown prints the time demo's line.
     try {
         demo_after_poll(states, 2);
         ADD_FAILURE() << "the run went on past the demo's end";
@@ -165,6 +164,8 @@ TEST_F(DemoTest, PlaybackReplacesTheDevicesAndDerivesPressedFromTheRecords) {
         EXPECT_EQ(exit.status, 0);
         EXPECT_NE(std::string(exit.what()).find("Thanks for playing"), std::string::npos);
     }
+    testing::internal::CaptureStdout();
+    demo_finish();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("timedemo: 5 frames, ", 0), 0u) << out;
 }

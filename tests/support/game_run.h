@@ -1,0 +1,33 @@
+// Runs the real game program (SCRAPWICK_GAME) on the demo pack the build
+// made (SCRAPWICK_BUILD_DIR/pmx.pak) in a directory of its own, for the
+// end-to-end tests, and takes apart what it prints and writes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GameRun {
+    int status = -1;        // exit status; -1: did not run or was killed
+    std::string output;     // standard output and error
+    std::string stats;      // the -statdump file, when the run wrote one
+    std::vector<std::string> stat_lines() const;
+};
+
+// The demo pack's path ("" when the build made none).
+std::string demo_pack_path();
+// Runs `game -pak PACK ARGS` with `dir` as working directory; when `stats`
+// is not empty the run gets -statdump DIR/STATS and `stats` is read back.
+GameRun run_game_in(const std::string &dir, const std::string &args,
+                    const std::string &stats = "stats.txt");
+
+struct TimedemoLine {
+    bool found = false;
+    uint32_t frames = 0, ticks = 0;
+    double seconds = 0.0, fps = 0.0;
+};
+// The "timedemo: F frames, T ticks, S seconds, R fps" line of an output.
+TimedemoLine find_timedemo_line(const std::string &output);
+
+// The value of `key=` in a statistics line ("" when absent).
+std::string stat_field(const std::string &line, const std::string &key);
+long long stat_number(const std::string &line, const std::string &key);
