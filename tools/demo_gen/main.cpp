@@ -46,7 +46,17 @@ int main(int argc, char **argv) {
     }
     fs::path out = argv[1];
     std::error_code ec;
-    fs::remove_all(out, ec); // stale files would otherwise end up in the pack
+    // Stale files would end up in the pack, so the tree is emptied first; but
+    // only a tree this program made is removed: nothing in it but "data" and
+    // what the script directory holds at its top.
+    if (fs::exists(out, ec)) {
+        for (const auto &entry : fs::directory_iterator(out, ec))
+            if (entry.path().filename() != "data" && !fs::exists(fs::path(argv[2]) / entry.path().filename()))
+                gen_fail("%s holds %s: not a demo tree, refusing to empty it", out.c_str(),
+                         entry.path().filename().c_str());
+        if (ec) gen_fail("cannot read %s", out.c_str());
+    }
+    fs::remove_all(out, ec);
     fs::create_directories(out, ec);
     if (ec) gen_fail("cannot create %s", out.c_str());
     out_root = out.string();
