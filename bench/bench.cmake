@@ -33,3 +33,9 @@ foreach(source ${BENCH_PROGRAMS})
   target_link_libraries(${name} PRIVATE scrapwick_bench_support)
   set_property(GLOBAL APPEND PROPERTY SCRAPWICK_BENCH_PROGRAMS ${name})
 endforeach()
+
+# The demos of the whole-program figures (bench/whole-program.sh).
+add_executable(make_demo ${CMAKE_SOURCE_DIR}/bench/make_demo.cpp ${CMAKE_SOURCE_DIR}/tests/support/demo_builder.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/test_support.cpp)
+target_include_directories(make_demo PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(make_demo PRIVATE scrapwick_core)
