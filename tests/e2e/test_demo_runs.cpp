@@ -259,4 +259,35 @@ TEST_F(DemoRunTest, LosingEveryLifeLeadsToTheGameOverScreen) {
     EXPECT_LT(found, 6) << "the screen stays about 8 seconds, then the title returns";
 }
 
+TEST_F(DemoRunTest, WarpPlaysOneLevelWithTheChosenHeroThenTheTitle) {
+    DemoBuilder demo;
+    demo.idle(100);
+    fight(demo, 10);
+    demo.tap(CONTROL_START, 10).tap(CONTROL_DOWN, 10).tap(CONTROL_ATTACK, 10);
+    // After the level: the title screen, which opens with its intro.
+    demo.idle(200).tap(CONTROL_START, 60).shot(10);
+    ScratchDir one, two, three;
+    for (ScratchDir *dir : {&one, &two, &three})
+        demo.write(dir->file("warp.dem"));
+    const std::string args = "-timedemo warp.dem -warp data/levels/lift.txt";
+    Runs runs{run_game_in(one.path, args + " -hero mira"), run_game_in(two.path, args + " -HERO Mira")};
+    expect_same_runs(runs);
+    std::vector<std::string> levels = level_lines(runs.first);
+    ASSERT_EQ(levels.size(), 1u) << runs.first.output;
+    EXPECT_EQ(levels[0].rfind("level data/levels/lift.txt ", 0), 0u) << levels[0];
+
+    // The first selectable hero, by default, plays another run.
+    GameRun other = run_game_in(three.path, args);
+    std::vector<std::string> other_levels = level_lines(other);
+    ASSERT_EQ(other_levels.size(), 1u) << other.output;
+    EXPECT_NE(stat_field(other_levels[0], "world"), stat_field(levels[0], "world"));
+
+    std::vector<std::string> shots = shots_in(one);
+    ASSERT_EQ(shots.size(), 1u);
+    PngImage after;
+    ASSERT_TRUE(read_indexed_png(shots[0], &after));
+    EXPECT_TRUE(same_rows(after, pack_picture("data/bgs/title"), 150))
+        << "the title screen follows the level";
+}
+
 } // namespace
