@@ -14,8 +14,11 @@ constexpr int FLOOR_Y = 152; // first floor row of a panel
 
 struct PanelSet {
     Canvas normal, neon, glow;
-    PanelSet(int w = PANEL_W) : normal(w, PANEL_H, 0), neon(w, PANEL_H, 0), glow(w, PANEL_H, 0) {}
+    PanelSet(int w = PANEL_W, int h = PANEL_H) : normal(w, h, 0), neon(w, h, 0), glow(w, h, 0) {}
 };
+
+// The rocking deck bobs the panels up by as much as 9 more pixels.
+constexpr int ROCKING_PANEL_H = PANEL_H + 10;
 
 void write_panel(const std::string &dir, const std::string &name, const PanelSet &p, const Palette &pal, bool neon,
                  bool glow) {
@@ -204,8 +207,8 @@ void harbour_art(const Palette &pal) {
     }
     // The deck of the ferry: railing, planks, bollards and a life ring.
     for (int k = 0; k < 2; k++) {
-        PanelSet p;
-        for (int y = FLOOR_Y - 4; y < PANEL_H; y++)
+        PanelSet p(PANEL_W, ROCKING_PANEL_H);
+        for (int y = FLOOR_Y - 4; y < ROCKING_PANEL_H; y++)
             for (int x = 0; x < PANEL_W; x++) {
                 int plank = (y - FLOOR_Y + 4) / 9;
                 int shade = 3 + (plank % 2) + int(dither(x, y) * 0.7f) - ((x + plank * 37) % 64 == 0 ? 2 : 0);
