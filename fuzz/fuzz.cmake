@@ -1,6 +1,6 @@
-# Fuzz targets, one per reader (fuzz/fuzz_NAME.cpp). Every build makes a
-# replay program of each (fuzz_replay_NAME, the normal compiler) and, with
-# the tests, registers the test fuzz_NAME that replays the generated seed
+# Fuzz targets, one per reader (fuzz/fuzz_NAME.cpp). With the tests, every
+# build makes a replay program of each (fuzz_replay_NAME, the normal
+# compiler) and registers the test fuzz_NAME that replays the generated seed
 # corpus and the kept crash inputs of fuzz/regressions/NAME. With
 # -DSCRAPWICK_FUZZ=ON and a clang that has libFuzzer, the fuzzers themselves
 # (fuzz_NAME) are built too, the core library instrumented for coverage;
@@ -8,18 +8,21 @@
 set(FUZZ_TARGETS pak script gif anim_gif wav music model model_list level level_order settings
                  world)
 set(FUZZ_SOURCE_DIR ${CMAKE_SOURCE_DIR}/fuzz)
+option(SCRAPWICK_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(NOT SCRAPWICK_TESTS AND NOT SCRAPWICK_FUZZ)
+  return()
+endif()
 
 add_library(scrapwick_fuzz_support STATIC ${FUZZ_SOURCE_DIR}/fuzz_support.cpp)
 target_include_directories(scrapwick_fuzz_support PUBLIC ${FUZZ_SOURCE_DIR})
 target_link_libraries(scrapwick_fuzz_support PUBLIC scrapwick_core)
 
-foreach(target ${FUZZ_TARGETS})
-  add_executable(fuzz_replay_${target} ${FUZZ_SOURCE_DIR}/fuzz_${target}.cpp
-                 ${FUZZ_SOURCE_DIR}/replay_main.cpp)
-  target_link_libraries(fuzz_replay_${target} PRIVATE scrapwick_fuzz_support)
-endforeach()
-
 if(SCRAPWICK_TESTS)
+  foreach(target ${FUZZ_TARGETS})
+    add_executable(fuzz_replay_${target} ${FUZZ_SOURCE_DIR}/fuzz_${target}.cpp
+                   ${FUZZ_SOURCE_DIR}/replay_main.cpp)
+    target_link_libraries(fuzz_replay_${target} PRIVATE scrapwick_fuzz_support)
+  endforeach()
   # The seeds are written by the tests' fixture builders when the tests run.
   add_executable(scrapwick-fuzz-seeds ${FUZZ_SOURCE_DIR}/make_seeds.cpp)
   target_link_libraries(scrapwick-fuzz-seeds PRIVATE scrapwick_test_support)
@@ -40,7 +43,6 @@ if(SCRAPWICK_TESTS)
   endforeach()
 endif()
 
-option(SCRAPWICK_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(SCRAPWICK_FUZZ)
   include(CheckCXXSourceCompiles)
   set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
