@@ -13,7 +13,9 @@
 
 namespace {
 
-int32_t header_u16(const uint8_t *data, size_t at) { return data[at] | data[at + 1] << 8; }
+int32_t header_u16(const uint8_t *data, size_t at) {
+    return data[at] | data[at + 1] << 8;
+}
 
 } // namespace
 

@@ -13,7 +13,9 @@ namespace {
 
 int16_t output[2 * 16384];
 
-void mix() { audio_callback(nullptr, reinterpret_cast<uint8_t *>(output), int(sizeof output)); }
+void mix() {
+    audio_callback(nullptr, reinterpret_cast<uint8_t *>(output), int(sizeof output));
+}
 
 void start_sound_once() {
     static bool started = false;

@@ -31,7 +31,9 @@ bool visit(const PakEntryInfo &entry, void *user) {
     return true;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 bool same_name(const char *a, const char *b) {
     for (; *a && *b; ++a, ++b)
@@ -120,8 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int h : handles)
             if (h >= 0) pak_close(h);
     }
-    if (pak_open("no/such/entry/in/any/pack", pack_path) >= 0 &&
-        pak_handles_in_use() != 1)
+    if (pak_open("no/such/entry/in/any/pack", pack_path) >= 0 && pak_handles_in_use() != 1)
         fuzz_fail("handle count off");
     for (int h = 0; h < PAK_HANDLES; ++h)
         pak_close(h);

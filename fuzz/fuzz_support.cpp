@@ -31,7 +31,8 @@ void remove_scratch_directory() {
     if (DIR *dir = opendir(scratch_directory)) {
         while (dirent *entry = readdir(dir)) {
             std::string name = entry->d_name;
-            if (name != "." && name != "..") unlink((std::string(scratch_directory) + "/" + name).c_str());
+            if (name != "." && name != "..")
+                unlink((std::string(scratch_directory) + "/" + name).c_str());
         }
         closedir(dir);
     }

@@ -34,7 +34,8 @@ const char HERO[] = "name hero\ntype player\nhealth 50\n"
                     "anim special\ndelay 3\nblast 0 0 30 5 6\nframe data/f\n"
                     "anim jumpattack\ndelay 3\nattack 0 0 20 5 4 1\nframe data/f\n";
 const char FLASH[] = "name flash\ntype none\nanim idle\ndelay 2\nframe data/f\n";
-const char KNIFE[] = "name Knife\ntype enemy\nanim idle\nloop 1\nattack 0 0 10 5 3 0\nframe data/f\n";
+const char KNIFE[] =
+    "name Knife\ntype enemy\nanim idle\nloop 1\nattack 0 0 10 5 3 0\nframe data/f\n";
 const char DEFAULT_LEVEL[] = "panel data/p\norder AAAAAAAAAAAAAAAAAAAA\ngroup 2 3\nat 0\n"
                              "spawn fuzz\ncoords 200 200 0\nat 0\nspawn fuzz\ncoords 330 180 20\n"
                              "health 1\nat 40\nwait\nat 50\nspawn fuzz\ncoords -40 220 0\nat 60\n";

@@ -69,8 +69,8 @@ void pack_seeds() {
 
 void script_seeds() {
     seed("script", "commands",
-         script_lines({"anim idle # comment", "  delay\t5", "frame data/chars/hero/idle1",
-                       "", "#only a comment", "attack 1 2 3 4 5 6 7 8 9", "speed -2147483649",
+         script_lines({"anim idle # comment", "  delay\t5", "frame data/chars/hero/idle1", "",
+                       "#only a comment", "attack 1 2 3 4 5 6 7 8 9", "speed -2147483649",
                        "number 99999999999999999999"}));
     seed("script", "line-ends", "name a\r\nhealth 5\rscore 7\n\n\r\n\rlast 1");
     for (int length : {511, 512, 513}) {
@@ -144,9 +144,11 @@ void wav_seeds() {
     WavFormat format;
     format.bits = 8;
     format.fmt_extra = 2;
-    seed("wav", "chunks", wav_file(format, std::string(10, '\x90'), {{"LIST", "info"}},
-                                   {{"fact", std::string(4, '\0')}}, {{"junk", "zz"}}));
-    seed("wav", "data-size-huge", wav_file(format, std::string(10, '\x90'), {}, {}, {}, 0xFFFFFFFF));
+    seed("wav", "chunks",
+         wav_file(format, std::string(10, '\x90'), {{"LIST", "info"}},
+                  {{"fact", std::string(4, '\0')}}, {{"junk", "zz"}}));
+    seed("wav", "data-size-huge",
+         wav_file(format, std::string(10, '\x90'), {}, {}, {}, 0xFFFFFFFF));
     seed("wav", "data-size-zero", wav_file(format, std::string(10, '\x90'), {}, {}, {}, 0));
     format.format_tag = 0x11;
     seed("wav", "adpcm", wav_file(format, std::string(10, '\x90')));
@@ -174,14 +176,38 @@ void music_seeds() {
 
 void content_seeds() {
     seed("model", "full",
-         script_lines({"name Fuzzer", "health 100", "score 500", "secret 1", "speed 15",
-                       "shadow 2", "diesound data/s.wav", "icon data/f", "type player",
-                       "subtype biker", "remap data/f data/g", "load other", "anim idle",
-                       "loop 1", "delay 5", "offset 40 90", "bbox 20 10 40 80", "frame data/f",
-                       "sound data/s.wav", "frame data/f", "anim attack1", "throwframe 1",
-                       "shootframe 2", "jumpframe 0", "attack 50 30 20 10 8 1", "move 3",
-                       "range -20 100", "frame data/f", "blast 1 2 3 4 5", "frame data/f",
-                       "burn 1 2 3 4 5", "frame data/f"}));
+         script_lines({"name Fuzzer",
+                       "health 100",
+                       "score 500",
+                       "secret 1",
+                       "speed 15",
+                       "shadow 2",
+                       "diesound data/s.wav",
+                       "icon data/f",
+                       "type player",
+                       "subtype biker",
+                       "remap data/f data/g",
+                       "load other",
+                       "anim idle",
+                       "loop 1",
+                       "delay 5",
+                       "offset 40 90",
+                       "bbox 20 10 40 80",
+                       "frame data/f",
+                       "sound data/s.wav",
+                       "frame data/f",
+                       "anim attack1",
+                       "throwframe 1",
+                       "shootframe 2",
+                       "jumpframe 0",
+                       "attack 50 30 20 10 8 1",
+                       "move 3",
+                       "range -20 100",
+                       "frame data/f",
+                       "blast 1 2 3 4 5",
+                       "frame data/f",
+                       "burn 1 2 3 4 5",
+                       "frame data/f"}));
     seed("model", "extremes",
          script_lines({"name Big", "anim walk", "delay 2000000000", "offset -2147483648 2147483647",
                        "bbox 2147483647 -2147483648 2147483647 2147483647",
@@ -199,13 +225,36 @@ void content_seeds() {
     seed("model_list", "bad-command", script_lines({"lode hero data/chars/hero.txt"}));
 
     seed("level", "full",
-         script_lines({"background data/bg", "music data/m.pmx", "bossmusic data/m.pmx",
-                       "panel data/p none data/wide", "panel data/wide", "frontpanel data/p",
-                       "water data/w 3", "order AaBbA", "direction left", "rock 1", "mirror 1",
-                       "hole 100", "blocked 1", "endhole 0", "group 3 5", "at 0", "wait",
-                       "at 10", "spawn thug", "alias Boss", "health 50", "map 1", "boss 1",
-                       "flip 1", "coords 2147483647 -2147483648 2147483647", "item apple",
-                       "at 20", "spawn thug", "2pitem apple", "at 2147483647"}));
+         script_lines({"background data/bg",
+                       "music data/m.pmx",
+                       "bossmusic data/m.pmx",
+                       "panel data/p none data/wide",
+                       "panel data/wide",
+                       "frontpanel data/p",
+                       "water data/w 3",
+                       "order AaBbA",
+                       "direction left",
+                       "rock 1",
+                       "mirror 1",
+                       "hole 100",
+                       "blocked 1",
+                       "endhole 0",
+                       "group 3 5",
+                       "at 0",
+                       "wait",
+                       "at 10",
+                       "spawn thug",
+                       "alias Boss",
+                       "health 50",
+                       "map 1",
+                       "boss 1",
+                       "flip 1",
+                       "coords 2147483647 -2147483648 2147483647",
+                       "item apple",
+                       "at 20",
+                       "spawn thug",
+                       "2pitem apple",
+                       "at 2147483647"}));
     std::vector<std::string> long_order = {"panel data/p"};
     long_order.push_back("order " + std::string(500, 'a'));
     long_order.push_back("order " + std::string(501, 'A'));
@@ -222,13 +271,40 @@ void content_seeds() {
 }
 
 void world_seeds() {
-    const std::vector<std::string> enemy = {
-        "name fuzz", "type enemy", "health 30", "score 100", "anim idle", "loop 1", "delay 4",
-        "bbox 0 0 6 5", "frame data/f", "anim walk", "loop 1", "delay 4", "bbox 0 0 6 5",
-        "frame data/f", "frame data/f", "anim pain", "frame data/f", "anim fall", "delay 10",
-        "frame data/f", "anim rise", "frame data/f", "anim attack1", "range -5 40", "delay 3",
-        "attack 0 0 20 5 6 0", "frame data/f", "throwframe 0", "frame data/f", "anim grab",
-        "frame data/f", "anim upper", "attack 0 -20 20 30 8 1", "frame data/f"};
+    const std::vector<std::string> enemy = {"name fuzz",
+                                            "type enemy",
+                                            "health 30",
+                                            "score 100",
+                                            "anim idle",
+                                            "loop 1",
+                                            "delay 4",
+                                            "bbox 0 0 6 5",
+                                            "frame data/f",
+                                            "anim walk",
+                                            "loop 1",
+                                            "delay 4",
+                                            "bbox 0 0 6 5",
+                                            "frame data/f",
+                                            "frame data/f",
+                                            "anim pain",
+                                            "frame data/f",
+                                            "anim fall",
+                                            "delay 10",
+                                            "frame data/f",
+                                            "anim rise",
+                                            "frame data/f",
+                                            "anim attack1",
+                                            "range -5 40",
+                                            "delay 3",
+                                            "attack 0 0 20 5 6 0",
+                                            "frame data/f",
+                                            "throwframe 0",
+                                            "frame data/f",
+                                            "anim grab",
+                                            "frame data/f",
+                                            "anim upper",
+                                            "attack 0 -20 20 30 8 1",
+                                            "frame data/f"};
     seed("world", "enemy", script_lines(enemy));
     std::vector<std::string> extreme = enemy;
     for (std::string &line : extreme) {
@@ -243,13 +319,13 @@ void world_seeds() {
          script_lines({"name fuzz", "type obstacle", "health 3", "anim idle", "bbox 0 0 6 5",
                        "frame data/f", "anim fall", "frame data/f"}) +
              "%%\n" +
-             script_lines({"panel data/p", "order AAAAAAAAAA", "at 0", "spawn fuzz",
-                           "item Knife", "coords 60 200 0", "at 0", "spawn Knife",
+             script_lines({"panel data/p", "order AAAAAAAAAA", "at 0", "spawn fuzz", "item Knife",
+                           "coords 60 200 0", "at 0", "spawn Knife",
                            "coords 2147483647 -2147483648 2147483647", "boss 1", "at 0"}));
     seed("world", "biker",
          script_lines({"name fuzz", "type enemy", "subtype biker", "health 12", "speed 400",
-                       "anim idle", "loop 1", "bbox 0 0 6 5", "attack 0 0 6 5 2 1",
-                       "frame data/f", "anim pain", "frame data/f"}));
+                       "anim idle", "loop 1", "bbox 0 0 6 5", "attack 0 0 6 5 2 1", "frame data/f",
+                       "anim pain", "frame data/f"}));
 }
 
 void settings_seeds() {

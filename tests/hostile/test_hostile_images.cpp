@@ -63,23 +63,29 @@ std::vector<uint8_t> placed(const std::vector<uint8_t> &block, int w, int h, int
 std::vector<GifCase> gif_cases() {
     std::vector<GifCase> cases;
     for (int size : {0, 1, 9, 12, 200})
-        cases.push_back({"code size outside 2..8", with_min_code_size(size), Still::FAILS, 0, 0,
-                         {}, {}});
+        cases.push_back(
+            {"code size outside 2..8", with_min_code_size(size), Still::FAILS, 0, 0, {}, {}});
 
-    {   // Code 7 while the next free code is 6.
+    { // Code 7 while the next free code is 6.
         RawGif gif;
         gif.header(4, 1, 1).colours(4).descriptor(0, 0, 4, 1);
         gif.image_data(2, lzw_pack_codes({4, 3, 7, 2, 5}, 2));
-        cases.push_back({"code beyond the next free code", gif.trailer().bytes, Still::FAILS, 0, 0,
-                         {}, {3}, 1}); // the animation keeps what came before the bad code
+        cases.push_back({"code beyond the next free code",
+                         gif.trailer().bytes,
+                         Still::FAILS,
+                         0,
+                         0,
+                         {},
+                         {3},
+                         1}); // the animation keeps what came before the bad code
     }
-    {   // The next free code itself with no previous string to extend.
+    { // The next free code itself with no previous string to extend.
         RawGif gif;
         gif.header(4, 1, 1).colours(4).descriptor(0, 0, 4, 1);
         gif.image_data(2, lzw_pack_codes({4, 6, 5}, 2));
         cases.push_back({"next free code first", gif.trailer().bytes, Still::FAILS, 0, 0, {}, {}});
     }
-    {   // 12-bit codes with the table full and no clear code: the table
+    { // 12-bit codes with the table full and no clear code: the table
         // stops growing and decoding goes on with the codes it has.
         std::vector<uint8_t> pixels = gif_test_pixels(128, 96, 4, 11);
         RawGif gif;
@@ -88,23 +94,34 @@ std::vector<GifCase> gif_cases() {
         cases.push_back({"full table without a clear code", gif.trailer().bytes, Still::LOADS, 128,
                          96, pixels, pixels, 128});
     }
-    {   // Logical screen of width 0 (and one of height 0).
+    { // Logical screen of width 0 (and one of height 0).
         std::vector<uint8_t> pixels = gif_test_pixels(4, 2, 4);
         RawGif wide0, high0;
-        wide0.header(0, 2, 1).colours(4).descriptor(0, 0, 4, 2).image_data(2, lzw_encode(pixels, 2));
-        high0.header(4, 0, 1).colours(4).descriptor(0, 0, 4, 2).image_data(2, lzw_encode(pixels, 2));
+        wide0.header(0, 2, 1)
+            .colours(4)
+            .descriptor(0, 0, 4, 2)
+            .image_data(2, lzw_encode(pixels, 2));
+        high0.header(4, 0, 1)
+            .colours(4)
+            .descriptor(0, 0, 4, 2)
+            .image_data(2, lzw_encode(pixels, 2));
         // The animation reader places blocks whatever the logical size says.
         cases.push_back({"zero width", wide0.trailer().bytes, Still::FAILS, 0, 0, {}, pixels, 4});
         cases.push_back({"zero height", high0.trailer().bytes, Still::FAILS, 0, 0, {}, pixels, 4});
     }
-    {   // An image block of zero width: no pixel to place, the rest decodes.
+    { // An image block of zero width: no pixel to place, the rest decodes.
         RawGif gif;
         gif.header(8, 2, 1).colours(4).descriptor(0, 0, 0, 2);
         gif.image_data(2, lzw_pack_codes({4, 1, 2, 3, 5}, 2));
-        cases.push_back({"zero-width image block", gif.trailer().bytes, Still::LOADS, 8, 2,
-                         std::vector<uint8_t>(16, 0), {}});
+        cases.push_back({"zero-width image block",
+                         gif.trailer().bytes,
+                         Still::LOADS,
+                         8,
+                         2,
+                         std::vector<uint8_t>(16, 0),
+                         {}});
     }
-    {   // A block reaching past the logical screen on both sides, one far
+    { // A block reaching past the logical screen on both sides, one far
         // outside it, and one at the largest 16-bit position.
         std::vector<uint8_t> pixels = gif_test_pixels(9, 7, 4, 5);
         RawGif gif;
@@ -116,19 +133,19 @@ std::vector<GifCase> gif_cases() {
                          Still::LOADS, 12, 8, placed(pixels, 9, 7, 6, 5, 12, 8),
                          placed(pixels, 9, 7, 6, 5, 15, 12), 15});
     }
-    {   // A global table announced as 256 colours with 10 of them present.
+    { // A global table announced as 256 colours with 10 of them present.
         RawGif gif;
         gif.header(8, 8, 7).colours(10);
-        cases.push_back({"global colour table longer than the file", gif.bytes, Still::FAILS, 0, 0,
-                         {}, {}});
+        cases.push_back(
+            {"global colour table longer than the file", gif.bytes, Still::FAILS, 0, 0, {}, {}});
         // The same with a local table.
         std::vector<uint8_t> pixels = gif_test_pixels(4, 4, 4);
         RawGif local;
         local.header(4, 4, -1).descriptor(0, 0, 4, 4, 0x87).colours(20);
-        cases.push_back({"local colour table longer than the file", local.bytes, Still::FAILS, 0,
-                         0, {}, {}});
+        cases.push_back(
+            {"local colour table longer than the file", local.bytes, Still::FAILS, 0, 0, {}, {}});
     }
-    {   // Data sub-blocks cut off: the length byte promises more than follows,
+    { // Data sub-blocks cut off: the length byte promises more than follows,
         // and a stream that ends without its end code or its terminator.
         // A sub-block is read whole before its codes are used: the picture
         // is large enough that several blocks decode before the cut one.
@@ -142,10 +159,17 @@ std::vector<GifCase> gif_cases() {
         RawGif unended;
         unended.header(64, 64, 7).colours(256).descriptor(0, 0, 64, 64);
         unended.image_data(8, data.substr(0, data.size() / 2), 255, true);
-        cases.push_back({"data ends before the end code", unended.trailer().bytes, Still::FAILS, 0,
-                         0, {}, pixels, 64, true});
+        cases.push_back({"data ends before the end code",
+                         unended.trailer().bytes,
+                         Still::FAILS,
+                         0,
+                         0,
+                         {},
+                         pixels,
+                         64,
+                         true});
     }
-    {   // A descriptor cut in the middle.
+    { // A descriptor cut in the middle.
         RawGif gif;
         gif.header(8, 8, 0).colours(2).byte(',').u16(0).u16(0);
         cases.push_back({"descriptor cut short", gif.bytes, Still::FAILS, 0, 0, {}, {}});

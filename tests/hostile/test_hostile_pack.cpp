@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string name0(const std::string &name) { return name + std::string(1, '\0'); }
+std::string name0(const std::string &name) {
+    return name + std::string(1, '\0');
+}
 
 // A lookup and what it should give: the size of the resource, or -1.
 struct Lookup {
@@ -47,12 +49,13 @@ std::vector<PackCase> pack_cases() {
     cases.push_back({"entry that points at itself",
                      raw_pack(DATA, {{0, 8, 4, a}, {pack_entry_length(b), 12, 6, b}}),
                      {{"a", 4}, {"b", -1}}});
-    cases.push_back({"directory offset past the end",
-                     raw_pack(DATA, {{la, 8, 4, a}}, 100000), {{"a", -1}}});
+    cases.push_back(
+        {"directory offset past the end", raw_pack(DATA, {{la, 8, 4, a}}, 100000), {{"a", -1}}});
     cases.push_back({"directory offset at the largest value",
-                     raw_pack(DATA, {{la, 8, 4, a}}, 0xFFFFFFFF), {{"a", -1}}});
-    cases.push_back({"directory offset inside the trailer", raw_pack(DATA, {{la, 8, 4, a}},
-                                                                     first + la + 1),
+                     raw_pack(DATA, {{la, 8, 4, a}}, 0xFFFFFFFF),
+                     {{"a", -1}}});
+    cases.push_back({"directory offset inside the trailer",
+                     raw_pack(DATA, {{la, 8, 4, a}}, first + la + 1),
                      {{"a", -1}}});
     cases.push_back({"entry length past the end of the file",
                      raw_pack(DATA, {{0x7FFFFFF0, 8, 4, a}, {pack_entry_length(b), 12, 6, b}}),
@@ -107,8 +110,8 @@ TEST(HostilePack, EveryLookupEndsAndFindsOnlyWhatIsThere) {
             EXPECT_EQ(pak_handles_in_use(), 0);
         }
         // The directory walk the tools use stops where the lookup stops.
-        int visited = pak_scan("hostile.pak", [](const PakEntryInfo &, void *) { return true; },
-                               nullptr);
+        int visited = pak_scan(
+            "hostile.pak", [](const PakEntryInfo &, void *) { return true; }, nullptr);
         EXPECT_LE(visited, int(c.bytes.size()));
     }
 }

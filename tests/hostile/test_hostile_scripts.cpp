@@ -44,7 +44,8 @@ TEST_F(HostileScript, LinesAroundTheLengthLimit) {
         ScriptText script = script_read_file("s.txt", SCRIPT_MESSAGES_MODEL_FILE);
         int32_t at = 0;
         EXPECT_STREQ(script_arg(script.text, at, 0), "name");
-        EXPECT_EQ(std::string(script_arg(script.text, at, 1)), std::string(size_t(c.word_kept), 'q'));
+        EXPECT_EQ(std::string(script_arg(script.text, at, 1)),
+                  std::string(size_t(c.word_kept), 'q'));
         EXPECT_STREQ(script_arg(script.text, at, 2), "");
         at = script_next_line(script.text, script.size, at);
         EXPECT_STREQ(script_arg(script.text, at, 0), "health");
@@ -67,7 +68,8 @@ TEST_F(HostileScript, ArgumentsSplitAtTheLimitStartNoNewWordBeyondIt) {
         std::string line = std::string(size_t(first), 'a') + " bcd";
         write_file("s.txt", line);
         ScriptText script = script_read_file("s.txt", SCRIPT_MESSAGES_MODEL_FILE);
-        EXPECT_EQ(std::string(script_arg(script.text, 0, 1)), std::string("bcd").substr(0, size_t(511 - first - 1)));
+        EXPECT_EQ(std::string(script_arg(script.text, 0, 1)),
+                  std::string("bcd").substr(0, size_t(511 - first - 1)));
         script_release(script);
     }
     write_file("s.txt", std::string(510, 'a') + " b");

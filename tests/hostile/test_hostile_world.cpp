@@ -11,12 +11,12 @@
 #include "content/level.h"
 #include "content/model.h"
 #include "shell/clock.h"
+#include "support/world_builder.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
 #include "world/player_slot.h"
-#include "support/world_builder.h"
 
 namespace {
 
