@@ -55,13 +55,13 @@ struct Box {
     bool operator!=(const Box &o) const { return x != o.x || y != o.y || w != o.w || h != o.h; }
 };
 
-Box body_box(const FigurePoints &f, const Look &look, const FrameSpec &spec) {
+Box body_box(const FigurePoints &f, const Look &look, const FramePlan &plan) {
     Box b;
     if (f.max_x < f.min_x) return b;
     float s = look.scale * look.bulk;
-    float rot = std::fabs(spec.pose.rot);
+    float rot = std::fabs(plan.pose.rot);
     float x0, x1;
-    if (rot > 45 || spec.full_box) {
+    if (rot > 45 || plan.full_box) {
         x0 = f.min_x;
         x1 = f.max_x;
     } else {
@@ -138,11 +138,11 @@ FigurePoints measure_canvas(const Canvas &c) {
     return f;
 }
 
-int write_model_frames(const ModelArt &art, const std::vector<AnimSpec> &anims) {
+int write_model_frames(const ModelArt &art, const std::vector<AnimPlan> &anims) {
     Palette pal = sprite_palette();
     std::string text;
     int written = 0;
-    for (const AnimSpec &anim : anims) {
+    for (const AnimPlan &anim : anims) {
         char line[256];
         text += "anim " + anim.name + "\n";
         std::snprintf(line, sizeof line, "loop %d\n", anim.loop);
@@ -154,21 +154,21 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimSpec> &anims) 
         int last_damage = 0, last_power = -1, last_kind = 0, last_move = 0, last_delay = anim.delay;
         bool body_set = false;
         for (size_t i = 0; i < anim.frames.size(); i++) {
-            const FrameSpec &spec = anim.frames[i];
+            const FramePlan &plan = anim.frames[i];
             Canvas c(art.width, art.height, 0);
-            FigurePoints f = art.artist ? art.artist(c, spec, float(art.ground_x), float(art.ground_y))
-                                        : draw_figure(c, art.look, spec.pose, float(art.ground_x), float(art.ground_y));
+            FigurePoints f = art.artist ? art.artist(c, plan, float(art.ground_x), float(art.ground_y))
+                                        : draw_figure(c, art.look, plan.pose, float(art.ground_x), float(art.ground_y));
             std::string file = anim.name + "_" + std::to_string(i);
             write_gif("data/chars/" + art.name + "/" + file + ".gif", c, pal);
             sheet_add(art.name, c);
             written++;
-            int delay = spec.delay ? spec.delay : anim.delay;
+            int delay = plan.delay ? plan.delay : anim.delay;
             if (delay != last_delay) {
                 std::snprintf(line, sizeof line, "delay %d\n", delay);
                 text += line;
                 last_delay = delay;
             }
-            Box body = spec.body ? body_box(f, art.look, spec) : Box{};
+            Box body = plan.body ? body_box(f, art.look, plan) : Box{};
             // Boxes only change when the pose moves them noticeably, so the
             // frame lines stay readable.
             auto near = [](const Box &a, const Box &b) {
@@ -182,14 +182,14 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimSpec> &anims) 
                 last_body = body;
                 body_set = true;
             }
-            Box attack = strike_box(f, art.look, spec.strike);
-            int damage = spec.strike ? spec.damage : 0;
-            int power = spec.strike ? spec.power : 0;
-            int kind = spec.strike ? spec.kind : 0;
+            Box attack = strike_box(f, art.look, plan.strike);
+            int damage = plan.strike ? plan.damage : 0;
+            int power = plan.strike ? plan.power : 0;
+            int kind = plan.strike ? plan.kind : 0;
             if (attack != last_attack || damage != last_damage || kind != last_kind ||
-                (spec.strike && power != last_power)) {
-                if (spec.strike && spec.kind)
-                    std::snprintf(line, sizeof line, "%s %d %d %d %d %d\n", spec.kind == 1 ? "blast" : "burn", attack.x,
+                (plan.strike && power != last_power)) {
+                if (plan.strike && plan.kind)
+                    std::snprintf(line, sizeof line, "%s %d %d %d %d %d\n", plan.kind == 1 ? "blast" : "burn", attack.x,
                                   attack.y, attack.w, attack.h, damage);
                 else
                     std::snprintf(line, sizeof line, "attack %d %d %d %d %d %d\n", attack.x, attack.y, attack.w,
@@ -200,12 +200,12 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimSpec> &anims) 
                 last_power = power;
                 last_kind = kind;
             }
-            if (spec.move != last_move) {
-                std::snprintf(line, sizeof line, "move %d\n", spec.move);
+            if (plan.move != last_move) {
+                std::snprintf(line, sizeof line, "move %d\n", plan.move);
                 text += line;
-                last_move = spec.move;
+                last_move = plan.move;
             }
-            if (!spec.sound.empty()) text += "sound " + spec.sound + "\n";
+            if (!plan.sound.empty()) text += "sound " + plan.sound + "\n";
             text += "frame data/chars/" + art.name + "/" + file + "\n";
         }
         text += "\n";

@@ -12,7 +12,7 @@
 enum Strike { HIT_NONE, HIT_HAND_NEAR, HIT_HAND_FAR, HIT_FOOT_NEAR, HIT_FOOT_FAR, HIT_KNEE_NEAR, HIT_HEAD,
               HIT_AROUND, HIT_BODY, HIT_FRONT_LOW };
 
-struct FrameSpec {
+struct FramePlan {
     Pose pose;
     int delay = 0;       // 0: the animation's delay
     int strike = HIT_NONE;
@@ -26,17 +26,17 @@ struct FrameSpec {
     int kind = 0;        // 0 attack, 1 blast, 2 burn
 };
 
-struct AnimSpec {
+struct AnimPlan {
     std::string name;
     int delay = 10;
     int loop = 0;
-    std::vector<FrameSpec> frames;
+    std::vector<FramePlan> frames;
     std::vector<std::string> extra; // lines such as "throwframe 1", written after "loop"
 };
 
 // A drawing function for one frame: draws onto the canvas with the ground
 // point given and returns the measured points (the default draws the figure).
-using FrameArtist = std::function<FigurePoints(Canvas &, const FrameSpec &, float gx, float gy)>;
+using FrameArtist = std::function<FigurePoints(Canvas &, const FramePlan &, float gx, float gy)>;
 
 struct ModelArt {
     std::string name;   // folder name under data/chars
@@ -48,7 +48,7 @@ struct ModelArt {
 
 // Writes every frame of every animation and appends the model's frame lines
 // to the guide. Returns the number of frames written.
-int write_model_frames(const ModelArt &art, const std::vector<AnimSpec> &anims);
+int write_model_frames(const ModelArt &art, const std::vector<AnimPlan> &anims);
 // Extent of the opaque pixels, with every named point at the centre.
 FigurePoints measure_canvas(const Canvas &c);
 // Writes a single still (icon, remap swatch) under data/chars/NAME/.

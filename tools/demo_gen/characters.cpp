@@ -33,8 +33,8 @@ Pose stance(const Style &st, float breath = 0) {
     return p;
 }
 
-FrameSpec fs(const Pose &p, int strike = HIT_NONE, int damage = 0, int power = 0) {
-    FrameSpec f;
+FramePlan fs(const Pose &p, int strike = HIT_NONE, int damage = 0, int power = 0) {
+    FramePlan f;
     f.pose = p;
     f.strike = strike;
     f.damage = damage;
@@ -42,8 +42,8 @@ FrameSpec fs(const Pose &p, int strike = HIT_NONE, int damage = 0, int power = 0
     return f;
 }
 
-AnimSpec idle(const Style &st) {
-    AnimSpec a{"idle", 18, 1, {}, {}};
+AnimPlan idle(const Style &st) {
+    AnimPlan a{"idle", 18, 1, {}, {}};
     const float b[4] = {0, 0.5f, 1, 0.5f};
     for (float v : b) a.frames.push_back(fs(stance(st, v)));
     return a;
@@ -76,8 +76,8 @@ Pose walk_pose(const Style &st, float phase, bool guard = true) {
     return p;
 }
 
-AnimSpec walk(const Style &st, bool guard = true, int frames = 8) {
-    AnimSpec a{"walk", 9, 1, {}, {}};
+AnimPlan walk(const Style &st, bool guard = true, int frames = 8) {
+    AnimPlan a{"walk", 9, 1, {}, {}};
     for (int i = 0; i < frames; i++) a.frames.push_back(fs(walk_pose(st, 2 * PI * i / frames, guard)));
     return a;
 }
@@ -92,8 +92,8 @@ Pose crouch(const Style &st, float depth) {
     return p;
 }
 
-AnimSpec jump(const Style &st) {
-    AnimSpec a{"jump", 12, 0, {}, {}};
+AnimPlan jump(const Style &st) {
+    AnimPlan a{"jump", 12, 0, {}, {}};
     a.frames.push_back(fs(crouch(st, 0.5f)));
     Pose air = stance(st);
     air.lean = st.lean + 10;
@@ -104,14 +104,14 @@ AnimSpec jump(const Style &st) {
     air.arm_s[0] = 70;
     air.arm_s[1] = 60;
     air.arm_e[1] = 90;
-    FrameSpec f = fs(air);
+    FramePlan f = fs(air);
     f.delay = 60;
     a.frames.push_back(f);
     return a;
 }
 
-AnimSpec land(const Style &st) {
-    AnimSpec a{"land", 10, 0, {}, {}};
+AnimPlan land(const Style &st) {
+    AnimPlan a{"land", 10, 0, {}, {}};
     a.frames.push_back(fs(crouch(st, 0.6f)));
     a.frames.push_back(fs(crouch(st, 0.25f)));
     return a;
@@ -130,8 +130,8 @@ Pose hurt_pose(const Style &st, float amount) {
     return p;
 }
 
-AnimSpec pain(const Style &st) {
-    AnimSpec a{"pain", 10, 0, {}, {}};
+AnimPlan pain(const Style &st) {
+    AnimPlan a{"pain", 10, 0, {}, {}};
     a.frames.push_back(fs(hurt_pose(st, 1.0f)));
     a.frames.push_back(fs(hurt_pose(st, 0.6f)));
     return a;
@@ -153,8 +153,8 @@ Pose lying(float lift_legs) {
     return p;
 }
 
-AnimSpec fall(const Style &st) {
-    AnimSpec a{"fall", 10, 0, {}, {}};
+AnimPlan fall(const Style &st) {
+    AnimPlan a{"fall", 10, 0, {}, {}};
     a.frames.push_back(fs(hurt_pose(st, 1.3f)));
     Pose air = hurt_pose(st, 1.0f);
     air.rot = -55;
@@ -163,20 +163,20 @@ AnimSpec fall(const Style &st) {
     air.leg_k[1] = 40;
     air.arm_s[0] = 150;
     air.arm_s[1] = 120;
-    FrameSpec f = fs(air);
+    FramePlan f = fs(air);
     f.delay = 25;
     a.frames.push_back(f);
-    FrameSpec down = fs(lying(25));
+    FramePlan down = fs(lying(25));
     down.delay = 8;
     a.frames.push_back(down);
-    FrameSpec flat = fs(lying(0));
+    FramePlan flat = fs(lying(0));
     flat.delay = 100;
     a.frames.push_back(flat);
     return a;
 }
 
-AnimSpec rise(const Style &st) {
-    AnimSpec a{"rise", 16, 0, {}, {}};
+AnimPlan rise(const Style &st) {
+    AnimPlan a{"rise", 16, 0, {}, {}};
     Pose sit;
     sit.lean = 30;
     sit.rot = -35;
@@ -195,8 +195,8 @@ AnimSpec rise(const Style &st) {
 }
 
 // A straight punch: wind up, extend, recover. far = the rear hand.
-AnimSpec punch(const char *name, const Style &st, bool far, int damage, int power, int speed = 7) {
-    AnimSpec a{name, speed, 0, {}, {}};
+AnimPlan punch(const char *name, const Style &st, bool far, int damage, int power, int speed = 7) {
+    AnimPlan a{name, speed, 0, {}, {}};
     int i = far ? 0 : 1;
     Pose wind = stance(st);
     wind.lean = st.lean - 4;
@@ -209,7 +209,7 @@ AnimSpec punch(const char *name, const Style &st, bool far, int damage, int powe
     hit.arm_e[i] = 4;
     hit.leg_h[1] = 24;
     hit.leg_h[0] = -20;
-    FrameSpec f = fs(hit, far ? HIT_HAND_FAR : HIT_HAND_NEAR, damage, power);
+    FramePlan f = fs(hit, far ? HIT_HAND_FAR : HIT_HAND_NEAR, damage, power);
     f.delay = speed + 3;
     a.frames.push_back(f);
     Pose back = stance(st);
@@ -219,8 +219,8 @@ AnimSpec punch(const char *name, const Style &st, bool far, int damage, int powe
     return a;
 }
 
-AnimSpec high_kick(const char *name, const Style &st, int damage, int power) {
-    AnimSpec a{name, 8, 0, {}, {}};
+AnimPlan high_kick(const char *name, const Style &st, int damage, int power) {
+    AnimPlan a{name, 8, 0, {}, {}};
     Pose chamber = stance(st);
     chamber.lean = st.lean - 6;
     chamber.leg_h[1] = 70;
@@ -237,7 +237,7 @@ AnimSpec high_kick(const char *name, const Style &st, int damage, int power) {
     kick.arm_e[0] = 60;
     kick.arm_s[1] = -20;
     kick.arm_e[1] = 60;
-    FrameSpec f = fs(kick, HIT_FOOT_NEAR, damage, power);
+    FramePlan f = fs(kick, HIT_FOOT_NEAR, damage, power);
     f.delay = 14;
     a.frames.push_back(f);
     a.frames.push_back(fs(chamber));
@@ -245,8 +245,8 @@ AnimSpec high_kick(const char *name, const Style &st, int damage, int power) {
     return a;
 }
 
-AnimSpec uppercut(const char *name, const Style &st, int damage) {
-    AnimSpec a{name, 8, 0, {}, {}};
+AnimPlan uppercut(const char *name, const Style &st, int damage) {
+    AnimPlan a{name, 8, 0, {}, {}};
     a.frames.push_back(fs(crouch(st, 0.4f)));
     Pose up = stance(st);
     up.lean = -6;
@@ -257,15 +257,15 @@ AnimSpec uppercut(const char *name, const Style &st, int damage) {
     up.leg_k[1] = 2;
     up.leg_h[0] = -18;
     up.leg_k[0] = 2;
-    FrameSpec f = fs(up, HIT_HAND_NEAR, damage, 1);
+    FramePlan f = fs(up, HIT_HAND_NEAR, damage, 1);
     f.delay = 14;
     a.frames.push_back(f);
     a.frames.push_back(fs(stance(st)));
     return a;
 }
 
-AnimSpec flying_kick(const char *name, const Style &st, int damage) {
-    AnimSpec a{name, 10, 0, {}, {}};
+AnimPlan flying_kick(const char *name, const Style &st, int damage) {
+    AnimPlan a{name, 10, 0, {}, {}};
     Pose p = stance(st);
     p.lean = -22;
     p.leg_h[1] = 82;
@@ -280,14 +280,14 @@ AnimSpec flying_kick(const char *name, const Style &st, int damage) {
     tuck.leg_h[1] = 60;
     tuck.leg_k[1] = 90;
     a.frames.push_back(fs(tuck));
-    FrameSpec f = fs(p, HIT_FOOT_NEAR, damage, 1);
+    FramePlan f = fs(p, HIT_FOOT_NEAR, damage, 1);
     f.delay = 100;
     a.frames.push_back(f);
     return a;
 }
 
-AnimSpec dive_knee(const char *name, const Style &st, int damage) {
-    AnimSpec a{name, 10, 0, {}, {}};
+AnimPlan dive_knee(const char *name, const Style &st, int damage) {
+    AnimPlan a{name, 10, 0, {}, {}};
     Pose p = stance(st);
     p.lean = 35;
     p.head = -20;
@@ -300,14 +300,14 @@ AnimSpec dive_knee(const char *name, const Style &st, int damage) {
     p.arm_s[1] = 80;
     p.arm_e[1] = 10;
     a.frames.push_back(fs(crouch(st, 0.3f)));
-    FrameSpec f = fs(p, HIT_KNEE_NEAR, damage, 1);
+    FramePlan f = fs(p, HIT_KNEE_NEAR, damage, 1);
     f.delay = 100;
     a.frames.push_back(f);
     return a;
 }
 
-AnimSpec get(const Style &st) {
-    AnimSpec a{"get", 12, 0, {}, {}};
+AnimPlan get(const Style &st) {
+    AnimPlan a{"get", 12, 0, {}, {}};
     Pose p = crouch(st, 0.9f);
     p.lean = 50;
     p.arm_s[1] = 20;
@@ -327,14 +327,14 @@ Pose hold(const Style &st) {
     return p;
 }
 
-AnimSpec grab(const Style &st) {
-    AnimSpec a{"grab", 30, 0, {}, {}};
+AnimPlan grab(const Style &st) {
+    AnimPlan a{"grab", 30, 0, {}, {}};
     a.frames.push_back(fs(hold(st)));
     return a;
 }
 
-AnimSpec knee_strike(const char *name, const Style &st, int damage, int power) {
-    AnimSpec a{name, 8, 0, {}, {}};
+AnimPlan knee_strike(const char *name, const Style &st, int damage, int power) {
+    AnimPlan a{name, 8, 0, {}, {}};
     Pose up = hold(st);
     up.leg_h[1] = 50;
     up.leg_k[1] = 80;
@@ -343,15 +343,15 @@ AnimSpec knee_strike(const char *name, const Style &st, int damage, int power) {
     hit.lean = st.lean + 12;
     hit.leg_h[1] = 85;
     hit.leg_k[1] = 120;
-    FrameSpec f = fs(hit, HIT_KNEE_NEAR, damage, power);
+    FramePlan f = fs(hit, HIT_KNEE_NEAR, damage, power);
     f.delay = 12;
     a.frames.push_back(f);
     a.frames.push_back(fs(hold(st)));
     return a;
 }
 
-AnimSpec headbutt(const char *name, const Style &st, int damage, int power) {
-    AnimSpec a{name, 9, 0, {}, {}};
+AnimPlan headbutt(const char *name, const Style &st, int damage, int power) {
+    AnimPlan a{name, 9, 0, {}, {}};
     Pose back = hold(st);
     back.lean = -10;
     back.head = -10;
@@ -359,15 +359,15 @@ AnimSpec headbutt(const char *name, const Style &st, int damage, int power) {
     Pose hit = hold(st);
     hit.lean = 30;
     hit.head = 15;
-    FrameSpec f = fs(hit, HIT_HEAD, damage, power);
+    FramePlan f = fs(hit, HIT_HEAD, damage, power);
     f.delay = 14;
     a.frames.push_back(f);
     a.frames.push_back(fs(hold(st)));
     return a;
 }
 
-AnimSpec throw_anim(const Style &st) {
-    AnimSpec a{"throw", 12, 0, {}, {}};
+AnimPlan throw_anim(const Style &st) {
+    AnimPlan a{"throw", 12, 0, {}, {}};
     a.frames.push_back(fs(hold(st)));
     Pose lift = stance(st);
     lift.lean = -25;
@@ -385,7 +385,7 @@ AnimSpec throw_anim(const Style &st) {
     toss.arm_e[1] = 0;
     toss.leg_h[1] = 30;
     a.frames.push_back(fs(toss));
-    FrameSpec end = fs(stance(st));
+    FramePlan end = fs(stance(st));
     end.delay = 16;
     a.frames.push_back(end);
     return a;
@@ -393,8 +393,8 @@ AnimSpec throw_anim(const Style &st) {
 
 // A spinning backfist that hits all around; the far side frames are the
 // figure drawn with both arms flung out.
-AnimSpec spin_special(const char *name, const Style &st, int damage) {
-    AnimSpec a{name, 6, 0, {}, {}};
+AnimPlan spin_special(const char *name, const Style &st, int damage) {
+    AnimPlan a{name, 6, 0, {}, {}};
     for (int i = 0; i < 6; i++) {
         Pose p = stance(st);
         bool out = i >= 1 && i <= 4;
@@ -411,15 +411,15 @@ AnimSpec spin_special(const char *name, const Style &st, int damage) {
     return a;
 }
 
-AnimSpec dash_punch(const char *name, const Style &st, int damage) {
-    AnimSpec a{name, 8, 0, {}, {}};
+AnimPlan dash_punch(const char *name, const Style &st, int damage) {
+    AnimPlan a{name, 8, 0, {}, {}};
     Pose lean = stance(st);
     lean.lean = 30;
     lean.leg_h[0] = -40;
     lean.leg_k[0] = 10;
     lean.leg_h[1] = 40;
     lean.leg_k[1] = 40;
-    FrameSpec f0 = fs(lean);
+    FramePlan f0 = fs(lean);
     f0.move = 6;
     a.frames.push_back(f0);
     Pose hit = lean;
@@ -427,21 +427,21 @@ AnimSpec dash_punch(const char *name, const Style &st, int damage) {
     hit.arm_e[1] = 0;
     hit.arm_s[0] = -30;
     hit.arm_e[0] = 40;
-    FrameSpec f1 = fs(hit, HIT_HAND_NEAR, damage, 1);
+    FramePlan f1 = fs(hit, HIT_HAND_NEAR, damage, 1);
     f1.move = 8;
     a.frames.push_back(f1);
-    FrameSpec f2 = fs(hit, HIT_HAND_NEAR, damage, 1);
+    FramePlan f2 = fs(hit, HIT_HAND_NEAR, damage, 1);
     f2.move = 4;
     a.frames.push_back(f2);
-    FrameSpec f3 = fs(stance(st));
+    FramePlan f3 = fs(stance(st));
     f3.move = 0;
     a.frames.push_back(f3);
     return a;
 }
 
 // Throwing something from the hand: wind back, release, follow through.
-AnimSpec toss_anim(const char *name, const Style &st, int release_frame_prop) {
-    AnimSpec a{name, 10, 0, {}, {}};
+AnimPlan toss_anim(const char *name, const Style &st, int release_frame_prop) {
+    AnimPlan a{name, 10, 0, {}, {}};
     Pose back = stance(st);
     back.lean = -8;
     back.arm_s[1] = 150;
@@ -454,7 +454,7 @@ AnimSpec toss_anim(const char *name, const Style &st, int release_frame_prop) {
     out.arm_s[1] = 95;
     out.arm_e[1] = 0;
     out.prop = PROP_NONE;
-    FrameSpec f = fs(out);
+    FramePlan f = fs(out);
     f.delay = 16;
     a.frames.push_back(f);
     Pose rec = stance(st);
@@ -463,8 +463,8 @@ AnimSpec toss_anim(const char *name, const Style &st, int release_frame_prop) {
     return a;
 }
 
-AnimSpec shoot_anim(const char *name, const Style &st) {
-    AnimSpec a{name, 10, 0, {}, {}};
+AnimPlan shoot_anim(const char *name, const Style &st) {
+    AnimPlan a{name, 10, 0, {}, {}};
     Pose aim = stance(st);
     aim.lean = 2;
     aim.arm_s[1] = 90;
@@ -475,10 +475,10 @@ AnimSpec shoot_anim(const char *name, const Style &st) {
     kick.lean = -4;
     kick.arm_s[1] = 100;
     kick.prop_angle = -15;
-    FrameSpec f = fs(kick);
+    FramePlan f = fs(kick);
     f.delay = 8;
     a.frames.push_back(f);
-    FrameSpec hold_aim = fs(aim);
+    FramePlan hold_aim = fs(aim);
     hold_aim.delay = 20;
     a.frames.push_back(hold_aim);
     a.frames.push_back(fs(stance(st)));
@@ -531,7 +531,7 @@ Look hero_tank() {
     return l;
 }
 
-AnimSpec with_sound(AnimSpec a, size_t frame, const char *path) {
+AnimPlan with_sound(AnimPlan a, size_t frame, const char *path) {
     if (frame < a.frames.size()) a.frames[frame].sound = path;
     return a;
 }
@@ -582,9 +582,9 @@ Look look_magnus() {
     return l;
 }
 
-std::vector<AnimSpec> hero_anims(const Style &st, int power_scale) {
+std::vector<AnimPlan> hero_anims(const Style &st, int power_scale) {
     int p = power_scale;
-    std::vector<AnimSpec> v;
+    std::vector<AnimPlan> v;
     v.push_back(idle(st));
     v.push_back(walk(st));
     v.push_back(jump(st));
@@ -608,8 +608,8 @@ std::vector<AnimSpec> hero_anims(const Style &st, int power_scale) {
 }
 
 // Enemies get the basic set; their attacks are added per kind.
-std::vector<AnimSpec> enemy_base(const Style &st) {
-    std::vector<AnimSpec> v;
+std::vector<AnimPlan> enemy_base(const Style &st) {
+    std::vector<AnimPlan> v;
     v.push_back(idle(st));
     v.push_back(walk(st));
     v.push_back(pain(st));
@@ -618,7 +618,7 @@ std::vector<AnimSpec> enemy_base(const Style &st) {
     return v;
 }
 
-void set_range(AnimSpec &a, int lo, int hi) { a.extra.push_back("range " + std::to_string(lo) + " " + std::to_string(hi)); }
+void set_range(AnimPlan &a, int lo, int hi) { a.extra.push_back("range " + std::to_string(lo) + " " + std::to_string(hi)); }
 
 // The icon: the head and shoulders of the idle pose in a small frame.
 void write_icon(const std::string &name, const Look &look) {
@@ -652,10 +652,10 @@ void write_remap(const std::string &name, const std::string &file, const std::ve
 
 // ---- the biker: a motorbike with its rider ------------------------------
 
-FigurePoints draw_bike(Canvas &c, const FrameSpec &spec, float gx, float gy, int frame_wobble) {
+FigurePoints draw_bike(Canvas &c, const FramePlan &plan, float gx, float gy, int frame_wobble) {
     float wob = float(frame_wobble);
     // The empty bike of a knocked-off rider rears up on its back wheel.
-    bool empty = spec.variant >= 9;
+    bool empty = plan.variant >= 9;
     float lift = empty ? 14 : 0;
     float wr = 10;
     float bx = gx - 26, fx = gx + 26, wy = gy - wr;
@@ -678,7 +678,7 @@ FigurePoints draw_bike(Canvas &c, const FrameSpec &spec, float gx, float gy, int
     Capsule bar = {gx + 14, wy - 18 + ty(gx + 14), gx + 19, wy - 27 + ty(gx + 19), 2, 2, R_STEEL};
     draw_part(c, &bar, 1);
     // Exhaust puff while riding.
-    if (spec.strike) fill_ellipse(c, bx - 14 - wob, wy - 2, 4 + wob, 3, uint8_t(ramp_index(R_GREY, 3)));
+    if (plan.strike) fill_ellipse(c, bx - 14 - wob, wy - 2, 4 + wob, 3, uint8_t(ramp_index(R_GREY, 3)));
     if (empty) {
         FigurePoints f = measure_canvas(c);
         f.hip[1] = gy - 20;
@@ -759,12 +759,12 @@ void generate_characters() {
         st.guard = 0.8f;
         st.crouch = 4;
         Look l = look_bruno();
-        std::vector<AnimSpec> v = enemy_base(st);
-        AnimSpec a1 = punch("attack1", st, false, 5, 0, 9);
+        std::vector<AnimPlan> v = enemy_base(st);
+        AnimPlan a1 = punch("attack1", st, false, 5, 0, 9);
         set_range(a1, 10, 50);
-        AnimSpec a2 = punch("attack2", st, true, 7, 0, 10);
+        AnimPlan a2 = punch("attack2", st, true, 7, 0, 10);
         set_range(a2, 10, 50);
-        AnimSpec a3 = with_sound(high_kick("attack3", st, 9, 1), 1, "data/sounds/swing.wav");
+        AnimPlan a3 = with_sound(high_kick("attack3", st, 9, 1), 1, "data/sounds/swing.wav");
         set_range(a3, 20, 60);
         v.push_back(a1);
         v.push_back(a2);
@@ -783,11 +783,11 @@ void generate_characters() {
         Style st;
         st.prop = PROP_KNIFE;
         Look l = look_slicer();
-        std::vector<AnimSpec> v = enemy_base(st);
-        AnimSpec a1 = with_sound(toss_anim("attack1", st, PROP_KNIFE), 1, "data/sounds/throw.wav");
+        std::vector<AnimPlan> v = enemy_base(st);
+        AnimPlan a1 = with_sound(toss_anim("attack1", st, PROP_KNIFE), 1, "data/sounds/throw.wav");
         a1.extra.push_back("throwframe 1");
         set_range(a1, 90, 250);
-        AnimSpec a2 = punch("attack2", st, false, 6, 0, 8);
+        AnimPlan a2 = punch("attack2", st, false, 6, 0, 8);
         a2.frames[1].pose.prop = PROP_KNIFE;
         set_range(a2, 10, 55);
         v.push_back(a1);
@@ -814,11 +814,11 @@ void generate_characters() {
         l.pants = R_STEEL;
         l.shoes = R_LEATHER;
         l.scale = 1.0f;
-        std::vector<AnimSpec> v = enemy_base(st);
-        AnimSpec a1 = with_sound(shoot_anim("attack1", st), 1, "data/sounds/shot.wav");
+        std::vector<AnimPlan> v = enemy_base(st);
+        AnimPlan a1 = with_sound(shoot_anim("attack1", st), 1, "data/sounds/shot.wav");
         a1.extra.push_back("shootframe 1");
         set_range(a1, 100, 300);
-        AnimSpec a2 = punch("attack2", st, true, 6, 1, 9);
+        AnimPlan a2 = punch("attack2", st, true, 6, 1, 9);
         set_range(a2, 10, 50);
         v.push_back(a1);
         v.push_back(a2);
@@ -847,12 +847,12 @@ void generate_characters() {
         l.gloves = R_HAIR_BLACK;
         l.scale = 0.95f;
         l.bulk = 0.9f;
-        std::vector<AnimSpec> v = enemy_base(st);
-        AnimSpec a1 = high_kick("attack1", st, 7, 1);
+        std::vector<AnimPlan> v = enemy_base(st);
+        AnimPlan a1 = high_kick("attack1", st, 7, 1);
         set_range(a1, 20, 60);
-        AnimSpec up = uppercut("upper", st, 8);
+        AnimPlan up = uppercut("upper", st, 8);
         up.extra.push_back("jumpframe 1"); // a hopping uppercut
-        AnimSpec ja = with_sound(flying_kick("jumpattack", st, 8), 1, "data/sounds/throw.wav");
+        AnimPlan ja = with_sound(flying_kick("jumpattack", st, 8), 1, "data/sounds/throw.wav");
         ja.extra.push_back("throwframe 1");
         v.push_back(a1);
         v.push_back(up);
@@ -878,10 +878,10 @@ void generate_characters() {
         l.pants = R_DENIM;
         l.shades = true;
         l.gloves = R_LEATHER;
-        std::vector<AnimSpec> v = enemy_base(st);
-        AnimSpec a1 = punch("attack1", st, false, 5, 0, 8);
+        std::vector<AnimPlan> v = enemy_base(st);
+        AnimPlan a1 = punch("attack1", st, false, 5, 0, 8);
         set_range(a1, 10, 50);
-        AnimSpec a2 = high_kick("attack2", st, 8, 1);
+        AnimPlan a2 = high_kick("attack2", st, 8, 1);
         set_range(a2, 20, 60);
         v.push_back(a1);
         v.push_back(a2);
@@ -900,14 +900,14 @@ void generate_characters() {
         art.ground_x = 56;
         art.ground_y = 76;
         int wobble = 0;
-        art.artist = [&wobble](Canvas &c, const FrameSpec &spec, float gx, float gy) {
-            return draw_bike(c, spec, gx, gy, spec.variant);
+        art.artist = [&wobble](Canvas &c, const FramePlan &plan, float gx, float gy) {
+            return draw_bike(c, plan, gx, gy, plan.variant);
         };
         (void)wobble;
-        std::vector<AnimSpec> v;
-        AnimSpec ride{"idle", 6, 1, {}, {}};
+        std::vector<AnimPlan> v;
+        AnimPlan ride{"idle", 6, 1, {}, {}};
         for (int i = 0; i < 2; i++) {
-            FrameSpec f;
+            FramePlan f;
             f.variant = i;
             f.full_box = true;
             f.strike = HIT_FRONT_LOW;
@@ -917,8 +917,8 @@ void generate_characters() {
         }
         v.push_back(ride);
         // Hit: the rider is off (he fights on as K') and the bike flies on.
-        AnimSpec hurt{"pain", 10, 0, {}, {}};
-        FrameSpec f;
+        AnimPlan hurt{"pain", 10, 0, {}, {}};
+        FramePlan f;
         f.variant = 9;
         f.full_box = true;
         f.strike = HIT_FRONT_LOW;
@@ -936,21 +936,21 @@ void generate_characters() {
         st.crouch = 4;
         st.lean = 10;
         Look l = look_magnus();
-        std::vector<AnimSpec> v = enemy_base(st);
-        AnimSpec a1 = punch("attack1", st, false, 8, 0, 8);
+        std::vector<AnimPlan> v = enemy_base(st);
+        AnimPlan a1 = punch("attack1", st, false, 8, 0, 8);
         set_range(a1, 10, 60);
-        AnimSpec a2 = punch("attack2", st, true, 10, 1, 9);
+        AnimPlan a2 = punch("attack2", st, true, 10, 1, 9);
         set_range(a2, 10, 60);
-        AnimSpec a3 = high_kick("attack3", st, 14, 1);
+        AnimPlan a3 = high_kick("attack3", st, 14, 1);
         set_range(a3, 20, 70);
-        AnimSpec up = uppercut("upper", st, 12);
-        AnimSpec ja = flying_kick("jumpattack", st, 14);
-        AnimSpec ja2 = dive_knee("jumpattack2", st, 16);
-        AnimSpec gr = headbutt("grab", st, 6, 0);
-        AnimSpec th = throw_anim(st);
-        AnimSpec sp = with_sound(spin_special("special", st, 10), 0, "data/sounds/special.wav");
-        for (FrameSpec &f : sp.frames) f.kind = 2; // his spin burns
-        for (AnimSpec *a : {&a1, &a2, &a3, &up, &ja, &ja2, &gr, &th, &sp}) v.push_back(*a);
+        AnimPlan up = uppercut("upper", st, 12);
+        AnimPlan ja = flying_kick("jumpattack", st, 14);
+        AnimPlan ja2 = dive_knee("jumpattack2", st, 16);
+        AnimPlan gr = headbutt("grab", st, 6, 0);
+        AnimPlan th = throw_anim(st);
+        AnimPlan sp = with_sound(spin_special("special", st, 10), 0, "data/sounds/special.wav");
+        for (FramePlan &f : sp.frames) f.kind = 2; // his spin burns
+        for (AnimPlan *a : {&a1, &a2, &a3, &up, &ja, &ja2, &gr, &th, &sp}) v.push_back(*a);
         ModelArt art;
         art.name = "magnus";
         art.look = l;
@@ -975,16 +975,16 @@ void generate_characters() {
         l.pants = R_LEATHER;
         l.shoes = R_HAIR_BLACK;
         l.scale = 0.96f;
-        std::vector<AnimSpec> v;
-        AnimSpec stand{"idle", 30, 1, {}, {}};
+        std::vector<AnimPlan> v;
+        AnimPlan stand{"idle", 30, 1, {}, {}};
         Pose p = walk_pose(st, 0, false);
-        FrameSpec f = fs(p);
+        FramePlan f = fs(p);
         f.body = false;
         stand.frames.push_back(f);
         v.push_back(stand);
-        AnimSpec w = walk(st, false, 8);
+        AnimPlan w = walk(st, false, 8);
         w.delay = 11;
-        for (FrameSpec &g : w.frames) g.body = false;
+        for (FramePlan &g : w.frames) g.body = false;
         v.push_back(w);
         ModelArt art;
         art.name = "walker";

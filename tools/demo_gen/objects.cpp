@@ -16,16 +16,16 @@ ModelArt object_art(const std::string &name, int w, int h, int gx, int gy,
     art.height = h;
     art.ground_x = gx;
     art.ground_y = gy;
-    art.artist = [draw](Canvas &c, const FrameSpec &spec, float x, float y) {
-        draw(c, spec.variant, x, y);
+    art.artist = [draw](Canvas &c, const FramePlan &plan, float x, float y) {
+        draw(c, plan.variant, x, y);
         return measure_canvas(c);
     };
     return art;
 }
 
-FrameSpec object_frame(int variant, int strike = HIT_NONE, int damage = 0, int power = 0, bool body = true,
+FramePlan object_frame(int variant, int strike = HIT_NONE, int damage = 0, int power = 0, bool body = true,
                        int kind = 0) {
-    FrameSpec f;
+    FramePlan f;
     f.kind = kind;
     f.variant = variant;
     f.strike = strike;
@@ -36,8 +36,8 @@ FrameSpec object_frame(int variant, int strike = HIT_NONE, int damage = 0, int p
     return f;
 }
 
-AnimSpec one_anim(const char *name, int delay, int loop, std::vector<FrameSpec> frames) {
-    AnimSpec a;
+AnimPlan one_anim(const char *name, int delay, int loop, std::vector<FramePlan> frames) {
+    AnimPlan a;
     a.name = name;
     a.delay = delay;
     a.loop = loop;
@@ -226,16 +226,16 @@ void write_objects() {
     write_model_frames(object_art("flash", 40, 36, 20, 32, draw_flash),
                        {one_anim("idle", 3, 0, {object_frame(0, 0, 0, 0, false), object_frame(1, 0, 0, 0, false),
                                                  object_frame(2, 0, 0, 0, false)})});
-    std::vector<FrameSpec> puff;
+    std::vector<FramePlan> puff;
     for (int i = 0; i < 5; i++) puff.push_back(object_frame(i, 0, 0, 0, false));
     write_model_frames(object_art("steam", 48, 64, 24, 62, draw_steam), {one_anim("idle", 12, 0, puff)});
     write_model_frames(object_art("vent", 32, 10, 16, 8, draw_vent), {one_anim("idle", 100, 1, {object_frame(0, 0, 0, 0, false)})});
     // Items glint now and then.
     auto glint = [](int delay) {
-        FrameSpec a = object_frame(0), b = object_frame(1);
+        FramePlan a = object_frame(0), b = object_frame(1);
         a.delay = delay;
         b.delay = 8;
-        return std::vector<FrameSpec>{a, b};
+        return std::vector<FramePlan>{a, b};
     };
     write_model_frames(object_art("food", 40, 28, 20, 26, draw_food), {one_anim("idle", 80, 1, glint(80))});
     write_model_frames(object_art("money", 28, 28, 14, 26, draw_money), {one_anim("idle", 80, 1, glint(80))});
