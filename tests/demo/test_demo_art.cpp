@@ -28,7 +28,7 @@ constexpr int CANVAS = 512;
 constexpr int HOT = 256; // hot spot position on the test canvas
 
 class DemoArt : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         const char *build = std::getenv("SCRAPWICK_BUILD_DIR");
         ASSERT_TRUE(build) << "SCRAPWICK_BUILD_DIR is not set";
@@ -44,8 +44,10 @@ protected:
         load_model_list();
         // Load the models only known too, as the levels will.
         std::vector<std::string> known;
-        for (int32_t i = 0; i < known_model_count; i++) known.push_back(known_models[i]->name);
-        for (const std::string &name : known) load_model(name.c_str());
+        for (int32_t i = 0; i < known_model_count; i++)
+            known.push_back(known_models[i]->name);
+        for (const std::string &name : known)
+            load_model(name.c_str());
         screen = screen_alloc(CANVAS, CANVAS);
         ASSERT_NE(screen, nullptr);
     }
@@ -105,7 +107,8 @@ TEST_F(DemoArt, AttackBoxesLieOnTheDrawingAndBodyBoxesAreFilled) {
                     ASSERT_LT(box[1], box[3]) << where(m, a, f);
                     // The striking fist or foot is inside the box, so it
                     // hits where it is drawn.
-                    EXPECT_GT(opaque_in(box[0], box[1], box[2], box[3]), 6) << where(m, a, f) << ": attack box misses";
+                    EXPECT_GT(opaque_in(box[0], box[1], box[2], box[3]), 6)
+                        << where(m, a, f) << ": attack box misses";
                 }
                 if (anim->bbox_on[f]) {
                     bodies++;
@@ -141,10 +144,11 @@ TEST_F(DemoArt, EnemyTypeModelsWithoutPainHaveNoBodyBoxes) {
 
 // What the behaviours of each kind start without asking (and what the
 // demo promises for the heroes).
-const int32_t HERO_ANIMS[] = {ANIM_IDLE, ANIM_WALK, ANIM_JUMP, ANIM_LAND, ANIM_PAIN, ANIM_FALL,
-                              ANIM_RISE, ANIM_ATTACK1, ANIM_ATTACK2, ANIM_ATTACK3, ANIM_JUMPATTACK,
-                              ANIM_JUMPATTACK2, ANIM_GET, ANIM_GRAB, ANIM_GRABATTACK, ANIM_GRABATTACK2,
-                              ANIM_THROW, ANIM_SPECIAL, ANIM_FREESPECIAL};
+const int32_t HERO_ANIMS[] = {ANIM_IDLE,    ANIM_WALK,    ANIM_JUMP,       ANIM_LAND,
+                              ANIM_PAIN,    ANIM_FALL,    ANIM_RISE,       ANIM_ATTACK1,
+                              ANIM_ATTACK2, ANIM_ATTACK3, ANIM_JUMPATTACK, ANIM_JUMPATTACK2,
+                              ANIM_GET,     ANIM_GRAB,    ANIM_GRABATTACK, ANIM_GRABATTACK2,
+                              ANIM_THROW,   ANIM_SPECIAL, ANIM_FREESPECIAL};
 const int32_t ENEMY_ANIMS[] = {ANIM_IDLE, ANIM_WALK, ANIM_PAIN, ANIM_FALL, ANIM_RISE};
 
 TEST_F(DemoArt, CharactersAreSixtyToNinetyPixelsTallWithFullAnimationSets) {
@@ -152,13 +156,16 @@ TEST_F(DemoArt, CharactersAreSixtyToNinetyPixelsTallWithFullAnimationSets) {
     for (int32_t i = 0; i < model_count; i++) {
         const Model *m = loaded_models[i];
         bool hero = m->type == MODEL_TYPE_PLAYER;
-        bool fighter = m->type == MODEL_TYPE_ENEMY && m->subtype == MODEL_SUBTYPE_NONE && m->animations[ANIM_WALK];
+        bool fighter = m->type == MODEL_TYPE_ENEMY && m->subtype == MODEL_SUBTYPE_NONE &&
+                       m->animations[ANIM_WALK];
         if (!hero && !fighter) continue;
         (hero ? heroes : enemies)++;
         secret += m->secret != 0;
-        for (int32_t a : hero ? std::vector<int32_t>(std::begin(HERO_ANIMS), std::end(HERO_ANIMS))
-                              : std::vector<int32_t>(std::begin(ENEMY_ANIMS), std::end(ENEMY_ANIMS)))
-            EXPECT_TRUE(m->animations[a] && m->animations[a]->numframes > 0) << m->name << " lacks " << animation_keyword(a);
+        for (int32_t a : hero
+                             ? std::vector<int32_t>(std::begin(HERO_ANIMS), std::end(HERO_ANIMS))
+                             : std::vector<int32_t>(std::begin(ENEMY_ANIMS), std::end(ENEMY_ANIMS)))
+            EXPECT_TRUE(m->animations[a] && m->animations[a]->numframes > 0)
+                << m->name << " lacks " << animation_keyword(a);
         ASSERT_TRUE(m->animations[ANIM_IDLE]);
         draw_frame(m->animations[ANIM_IDLE]->sprites[0]);
         int h = drawn_height();
@@ -183,7 +190,8 @@ TEST_F(DemoArt, SpritesUseTheFixedPaletteHalf) {
             for (int32_t f = 0; anim && f < anim->numframes; f++) {
                 draw_frame(anim->sprites[f]);
                 int high = 0;
-                for (int32_t p = 0; p < CANVAS * CANVAS; p++) high += screen->pixels[p] >= 128;
+                for (int32_t p = 0; p < CANVAS * CANVAS; p++)
+                    high += screen->pixels[p] >= 128;
                 EXPECT_EQ(high, 0) << where(m, a, f) << " uses colours of the background half";
             }
         }
@@ -195,7 +203,8 @@ std::vector<bool> colours_of(const Sprite *sprite, Screen *canvas) {
     std::vector<bool> used(256, false);
     screen_clear(canvas);
     draw_sprite(0, 0, sprite, canvas);
-    for (int32_t p = 0; p < canvas->width * canvas->height; p++) used[canvas->pixels[p]] = true;
+    for (int32_t p = 0; p < canvas->width * canvas->height; p++)
+        used[canvas->pixels[p]] = true;
     return used;
 }
 
@@ -214,10 +223,12 @@ TEST_P(DemoLevels, PanelsKeepToTheirColourRanges) {
             for (int c = 1; c < 256; c++) {
                 if (!used[c]) continue;
                 if (layer == PANEL_LAYER_NEON) {
-                    EXPECT_TRUE(c >= 128 && c <= 135) << GetParam() << " panel " << p << " neon colour " << c;
+                    EXPECT_TRUE(c >= 128 && c <= 135)
+                        << GetParam() << " panel " << p << " neon colour " << c;
                     any_neon = true;
                 } else {
-                    EXPECT_GE(c, 128) << GetParam() << " panel " << p << " layer " << layer << " colour " << c;
+                    EXPECT_GE(c, 128)
+                        << GetParam() << " panel " << p << " layer " << layer << " colour " << c;
                 }
             }
         }

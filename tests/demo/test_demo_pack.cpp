@@ -34,13 +34,16 @@ CommandResult run(const std::string &command) {
     if (!pipe) return r;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.output.append(buffer, n);
     int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
 
-std::string shell_quote(const std::string &s) { return "'" + s + "'"; }
+std::string shell_quote(const std::string &s) {
+    return "'" + s + "'";
+}
 
 std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> lines;
@@ -82,7 +85,8 @@ TEST(DemoPack, LintPrintsOnlyOkLinesAndCoversEveryLevelAndScene) {
     expected.insert("data/levels.txt");
     expected.insert("data/chars/rex/rex.txt");
     expected.insert("data/chars/magnus/magnus.txt");
-    for (const std::string &path : expected) EXPECT_TRUE(checked.count(path)) << path << " was not linted";
+    for (const std::string &path : expected)
+        EXPECT_TRUE(checked.count(path)) << path << " was not linted";
 }
 
 std::string file_bytes(const fs::path &p) {
@@ -121,21 +125,27 @@ TEST(DemoPack, GeneratorIsDeterministicAndModelFilesMatchTheArt) {
                               shell_quote(i == 0 ? source + "/demo" : demo_copy));
         ASSERT_EQ(g.status, 0) << "generator run " << i;
         std::string pak = scratch.file("run" + std::to_string(i) + ".pak");
-        ASSERT_EQ(run(shell_quote(tool) + " pack " + shell_quote(pak) + " " + shell_quote(tree)).status, 0);
+        ASSERT_EQ(
+            run(shell_quote(tool) + " pack " + shell_quote(pak) + " " + shell_quote(tree)).status,
+            0);
         packs[i] = file_bytes(pak);
     }
     // Name the first differing file, if any, before comparing the packs.
-    std::vector<std::string> a = tree_files(scratch.file("tree0")), b = tree_files(scratch.file("tree1"));
+    std::vector<std::string> a = tree_files(scratch.file("tree0")),
+                             b = tree_files(scratch.file("tree1"));
     ASSERT_EQ(a, b);
     for (const std::string &f : a)
-        ASSERT_EQ(file_bytes(scratch.file("tree0/" + f)), file_bytes(scratch.file("tree1/" + f))) << f << " differs";
+        ASSERT_EQ(file_bytes(scratch.file("tree0/" + f)), file_bytes(scratch.file("tree1/" + f)))
+            << f << " differs";
     ASSERT_GT(packs[0].size(), 1000u);
     EXPECT_TRUE(packs[0] == packs[1]) << "two runs gave different packs";
     for (const std::string &f : tree_files(source + "/demo"))
         EXPECT_EQ(file_bytes(source + "/demo/" + f), file_bytes(demo_copy + "/" + f))
-            << f << ": frame lines out of step with the art (run scrapwick-demo-gen --update-models)";
+            << f
+            << ": frame lines out of step with the art (run scrapwick-demo-gen --update-models)";
     // The pack the build made comes from the same sources.
-    EXPECT_TRUE(file_bytes(build + "/pmx.pak") == packs[0]) << "build/pmx.pak is stale or not reproducible";
+    EXPECT_TRUE(file_bytes(build + "/pmx.pak") == packs[0])
+        << "build/pmx.pak is stale or not reproducible";
 }
 
 } // namespace

@@ -14,17 +14,20 @@
 namespace {
 
 const char *const MODEL_COMMANDS[] = {
-    "name", "health", "load", "score", "secret", "speed", "shadow", "diesound", "icon", "type",
-    "subtype", "remap", "anim", "loop", "delay", "offset", "throwframe", "shootframe", "jumpframe",
-    "sound", "bbox", "attack", "blast", "burn", "move", "range", "frame"};
+    "name",     "health", "load",       "score",      "secret",    "speed", "shadow",
+    "diesound", "icon",   "type",       "subtype",    "remap",     "anim",  "loop",
+    "delay",    "offset", "throwframe", "shootframe", "jumpframe", "sound", "bbox",
+    "attack",   "blast",  "burn",       "move",       "range",     "frame"};
 
-const char *const LEVEL_COMMANDS[] = {
-    "background", "water", "direction", "rock", "mirror", "music", "bossmusic", "frontpanel",
-    "panel", "order", "hole", "blocked", "endhole", "wait", "group", "spawn", "boss", "flip",
-    "health", "alias", "map", "item", "2pitem", "coords", "at"};
+const char *const LEVEL_COMMANDS[] = {"background", "water",     "direction",  "rock",   "mirror",
+                                      "music",      "bossmusic", "frontpanel", "panel",  "order",
+                                      "hole",       "blocked",   "endhole",    "wait",   "group",
+                                      "spawn",      "boss",      "flip",       "health", "alias",
+                                      "map",        "item",      "2pitem",     "coords", "at"};
 
 std::string lower(std::string s) {
-    for (char &c : s) c = char(std::tolower((unsigned char)c));
+    for (char &c : s)
+        c = char(std::tolower((unsigned char)c));
     return s;
 }
 
@@ -46,14 +49,17 @@ std::map<std::string, std::string> commands_of(const std::string &path) {
 
 // Second argument of every line whose command is `command` (models.txt's
 // paths, levels.txt's files).
-std::vector<std::string> listed_paths(const std::string &path, const std::set<std::string> &commands, int argument) {
+std::vector<std::string> listed_paths(const std::string &path,
+                                      const std::set<std::string> &commands, int argument) {
     std::vector<std::string> paths;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
         std::istringstream s(line.substr(0, line.find('#')));
         std::vector<std::string> args;
-        for (std::string w; s >> w;) args.push_back(w);
-        if (args.size() > size_t(argument) && commands.count(lower(args[0]))) paths.push_back(args[argument]);
+        for (std::string w; s >> w;)
+            args.push_back(w);
+        if (args.size() > size_t(argument) && commands.count(lower(args[0])))
+            paths.push_back(args[argument]);
     }
     return paths;
 }
@@ -78,28 +84,40 @@ class DemoScripts : public ::testing::TestWithParam<ScriptKind> {};
 TEST_P(DemoScripts, UseEveryCommandAndNoOther) {
     const ScriptKind &kind = GetParam();
     std::string root = demo_root();
-    std::vector<std::string> files = listed_paths(root + kind.list_file, kind.list_commands, kind.path_argument);
+    std::vector<std::string> files =
+        listed_paths(root + kind.list_file, kind.list_commands, kind.path_argument);
     ASSERT_FALSE(files.empty()) << "no " << kind.what << " listed in " << kind.list_file;
     std::map<std::string, std::string> used;
     for (const std::string &f : files)
-        for (const auto &[word, where] : commands_of(root + f)) used.emplace(word, where);
+        for (const auto &[word, where] : commands_of(root + f))
+            used.emplace(word, where);
     std::set<std::string> known;
     for (size_t i = 0; i < kind.command_count; i++) {
         known.insert(kind.commands[i]);
-        EXPECT_TRUE(used.count(kind.commands[i])) << kind.what << " command '" << kind.commands[i]
-                                                  << "' is not used anywhere in demo/";
+        EXPECT_TRUE(used.count(kind.commands[i]))
+            << kind.what << " command '" << kind.commands[i] << "' is not used anywhere in demo/";
     }
     for (const auto &[word, where] : used)
-        EXPECT_TRUE(known.count(word)) << where << ": '" << word << "' is not a " << kind.what << " command";
+        EXPECT_TRUE(known.count(word))
+            << where << ": '" << word << "' is not a " << kind.what << " command";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, DemoScripts,
-    ::testing::Values(ScriptKind{"model file", "data/models.txt", {"load", "know"}, 2, MODEL_COMMANDS,
-                                 std::size(MODEL_COMMANDS)},
-                      ScriptKind{"level file", "data/levels.txt", {"file"}, 1, LEVEL_COMMANDS, std::size(LEVEL_COMMANDS)}),
-    [](const ::testing::TestParamInfo<ScriptKind> &info) {
-        return std::string(info.param.path_argument == 2 ? "ModelFiles" : "LevelFiles");
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, DemoScripts,
+                         ::testing::Values(ScriptKind{"model file",
+                                                      "data/models.txt",
+                                                      {"load", "know"},
+                                                      2,
+                                                      MODEL_COMMANDS,
+                                                      std::size(MODEL_COMMANDS)},
+                                           ScriptKind{"level file",
+                                                      "data/levels.txt",
+                                                      {"file"},
+                                                      1,
+                                                      LEVEL_COMMANDS,
+                                                      std::size(LEVEL_COMMANDS)}),
+                         [](const ::testing::TestParamInfo<ScriptKind> &info) {
+                             return std::string(info.param.path_argument == 2 ? "ModelFiles"
+                                                                              : "LevelFiles");
+                         });
 
 } // namespace

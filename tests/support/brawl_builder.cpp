@@ -7,9 +7,12 @@ void add_brawl(DemoBuilder &demo, int count, uint32_t forward) {
     for (int f = 0; f < count; f++) {
         uint32_t held = 0;
         int phase = (f / 150) % 8;
-        if (phase == 3) held |= (f / 40) % 2 ? CONTROL_UP : CONTROL_DOWN;
-        else if (phase == 7) held |= back;
-        else held |= forward;
+        if (phase == 3)
+            held |= (f / 40) % 2 ? CONTROL_UP : CONTROL_DOWN;
+        else if (phase == 7)
+            held |= back;
+        else
+            held |= forward;
         if ((f / 25) % 7 == 2) held |= CONTROL_UP;
         if ((f / 25) % 7 == 5) held |= CONTROL_DOWN;
         if (f % 12 < 3) held |= CONTROL_ATTACK; // punch bursts

@@ -10,7 +10,9 @@
 static std::string guide_text;
 static std::vector<std::pair<std::string, std::string>> model_blocks; // folder, frame lines
 
-void guide_append(const std::string &text) { guide_text += text; }
+void guide_append(const std::string &text) {
+    guide_text += text;
+}
 
 int update_model_files(const std::string &demo_dir) {
     int changed = 0;
@@ -21,16 +23,19 @@ int update_model_files(const std::string &demo_dir) {
         std::string text;
         char buffer[4096];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
         std::fclose(f);
         // The header ends where the first line starting with "anim" begins.
         size_t at = text.rfind("anim ", 0) == 0 ? 0 : text.find("\nanim ");
         std::string header = at == std::string::npos ? text : text.substr(0, at == 0 ? 0 : at + 1);
-        while (header.size() >= 2 && header.compare(header.size() - 2, 2, "\n\n") == 0) header.pop_back();
+        while (header.size() >= 2 && header.compare(header.size() - 2, 2, "\n\n") == 0)
+            header.pop_back();
         std::string updated = header + (header.empty() ? "" : "\n") + block;
         if (updated == text) continue;
         f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(updated.data(), 1, updated.size(), f) != updated.size()) gen_fail("cannot write %s", path.c_str());
+        if (!f || std::fwrite(updated.data(), 1, updated.size(), f) != updated.size())
+            gen_fail("cannot write %s", path.c_str());
         std::fclose(f);
         changed++;
     }
@@ -82,12 +87,32 @@ Box strike_box(const FigurePoints &f, const Look &look, int strike) {
     float s = look.scale;
     float px = 0, py = 0, w = 20 * s, h = 14 * s;
     switch (strike) {
-    case HIT_HAND_NEAR: px = f.hand[1][0]; py = f.hand[1][1]; break;
-    case HIT_HAND_FAR: px = f.hand[0][0]; py = f.hand[0][1]; break;
-    case HIT_FOOT_NEAR: px = f.foot[1][0]; py = f.foot[1][1]; break;
-    case HIT_FOOT_FAR: px = f.foot[0][0]; py = f.foot[0][1]; break;
-    case HIT_KNEE_NEAR: px = f.knee[1][0]; py = f.knee[1][1]; break;
-    case HIT_HEAD: px = f.head[0] + 4 * s; py = f.head[1]; w = 16 * s; h = 16 * s; break;
+    case HIT_HAND_NEAR:
+        px = f.hand[1][0];
+        py = f.hand[1][1];
+        break;
+    case HIT_HAND_FAR:
+        px = f.hand[0][0];
+        py = f.hand[0][1];
+        break;
+    case HIT_FOOT_NEAR:
+        px = f.foot[1][0];
+        py = f.foot[1][1];
+        break;
+    case HIT_FOOT_FAR:
+        px = f.foot[0][0];
+        py = f.foot[0][1];
+        break;
+    case HIT_KNEE_NEAR:
+        px = f.knee[1][0];
+        py = f.knee[1][1];
+        break;
+    case HIT_HEAD:
+        px = f.head[0] + 4 * s;
+        py = f.head[1];
+        w = 16 * s;
+        h = 16 * s;
+        break;
     case HIT_AROUND: {
         Box b;
         b.x = int(f.min_x) - 2;
@@ -96,7 +121,8 @@ Box strike_box(const FigurePoints &f, const Look &look, int strike) {
         b.h = int(26 * s);
         return b;
     }
-    case HIT_BODY: case HIT_FRONT_LOW: {
+    case HIT_BODY:
+    case HIT_FRONT_LOW: {
         Box b;
         b.x = int(f.min_x);
         b.w = int(f.max_x - f.min_x) + 1;
@@ -147,8 +173,10 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimPlan> &anims) 
         text += "anim " + anim.name + "\n";
         std::snprintf(line, sizeof line, "loop %d\n", anim.loop);
         text += line;
-        for (const std::string &e : anim.extra) text += e + "\n";
-        std::snprintf(line, sizeof line, "delay %d\noffset %d %d\n", anim.delay, art.ground_x, art.ground_y);
+        for (const std::string &e : anim.extra)
+            text += e + "\n";
+        std::snprintf(line, sizeof line, "delay %d\noffset %d %d\n", anim.delay, art.ground_x,
+                      art.ground_y);
         text += line;
         Box last_body, last_attack;
         int last_damage = 0, last_power = -1, last_kind = 0, last_move = 0, last_delay = anim.delay;
@@ -156,8 +184,10 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimPlan> &anims) 
         for (size_t i = 0; i < anim.frames.size(); i++) {
             const FramePlan &plan = anim.frames[i];
             Canvas c(art.width, art.height, 0);
-            FigurePoints f = art.artist ? art.artist(c, plan, float(art.ground_x), float(art.ground_y))
-                                        : draw_figure(c, art.look, plan.pose, float(art.ground_x), float(art.ground_y));
+            FigurePoints f =
+                art.artist
+                    ? art.artist(c, plan, float(art.ground_x), float(art.ground_y))
+                    : draw_figure(c, art.look, plan.pose, float(art.ground_x), float(art.ground_y));
             std::string file = anim.name + "_" + std::to_string(i);
             write_gif("data/chars/" + art.name + "/" + file + ".gif", c, pal);
             sheet_add(art.name, c);
@@ -172,12 +202,15 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimPlan> &anims) 
             // Boxes only change when the pose moves them noticeably, so the
             // frame lines stay readable.
             auto near = [](const Box &a, const Box &b) {
-                return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2 && std::abs(a.w - b.w) <= 3 && std::abs(a.h - b.h) <= 3;
+                return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2 &&
+                       std::abs(a.w - b.w) <= 3 && std::abs(a.h - b.h) <= 3;
             };
             // "anim" starts without a body box, so none needs no line at first.
             if (!body_set && body.w == 0) body_set = true;
-            if (!body_set || (body != last_body && !near(body, last_body)) || (body.w == 0) != (last_body.w == 0)) {
-                std::snprintf(line, sizeof line, "bbox %d %d %d %d\n", body.x, body.y, body.w, body.h);
+            if (!body_set || (body != last_body && !near(body, last_body)) ||
+                (body.w == 0) != (last_body.w == 0)) {
+                std::snprintf(line, sizeof line, "bbox %d %d %d %d\n", body.x, body.y, body.w,
+                              body.h);
                 text += line;
                 last_body = body;
                 body_set = true;
@@ -189,11 +222,12 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimPlan> &anims) 
             if (attack != last_attack || damage != last_damage || kind != last_kind ||
                 (plan.strike && power != last_power)) {
                 if (plan.strike && plan.kind)
-                    std::snprintf(line, sizeof line, "%s %d %d %d %d %d\n", plan.kind == 1 ? "blast" : "burn", attack.x,
-                                  attack.y, attack.w, attack.h, damage);
+                    std::snprintf(line, sizeof line, "%s %d %d %d %d %d\n",
+                                  plan.kind == 1 ? "blast" : "burn", attack.x, attack.y, attack.w,
+                                  attack.h, damage);
                 else
-                    std::snprintf(line, sizeof line, "attack %d %d %d %d %d %d\n", attack.x, attack.y, attack.w,
-                                  attack.h, damage, power);
+                    std::snprintf(line, sizeof line, "attack %d %d %d %d %d %d\n", attack.x,
+                                  attack.y, attack.w, attack.h, damage, power);
                 text += line;
                 last_attack = attack;
                 last_damage = damage;
@@ -210,7 +244,8 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimPlan> &anims) 
         }
         text += "\n";
     }
-    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0) text.pop_back();
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
+        text.pop_back();
     guide_append("# ---- " + art.name + "\n" + text + "\n");
     model_blocks.push_back({art.name, text});
     return written;
@@ -235,7 +270,10 @@ void sheet_write(const std::string &path, const std::string &only, int scale) {
     const int SHEET_W = only.empty() ? 1600 : 1000;
     // Lay frames out left to right, each model starting on a new line.
     int y = 4, height = 4;
-    struct Placed { const Canvas *c; int x, y; };
+    struct Placed {
+        const Canvas *c;
+        int x, y;
+    };
     std::vector<Placed> placed;
     for (const SheetRow &row : sheet_rows) {
         if (!only.empty() && row.model != only) continue;
@@ -272,7 +310,8 @@ void sheet_write(const std::string &path, const std::string &only, int scale) {
     if (scale > 1) {
         Canvas big(sheet.w * scale, sheet.h * scale, 0);
         for (int y = 0; y < big.h; y++)
-            for (int x = 0; x < big.w; x++) big.px[size_t(y) * big.w + x] = sheet.get(x / scale, y / scale);
+            for (int x = 0; x < big.w; x++)
+                big.px[size_t(y) * big.w + x] = sheet.get(x / scale, y / scale);
         write_png(path, big, pal);
     } else {
         write_png(path, sheet, pal);

@@ -9,21 +9,31 @@
 #include <functional>
 #include <string>
 
-enum Strike { HIT_NONE, HIT_HAND_NEAR, HIT_HAND_FAR, HIT_FOOT_NEAR, HIT_FOOT_FAR, HIT_KNEE_NEAR, HIT_HEAD,
-              HIT_AROUND, HIT_BODY, HIT_FRONT_LOW };
+enum Strike {
+    HIT_NONE,
+    HIT_HAND_NEAR,
+    HIT_HAND_FAR,
+    HIT_FOOT_NEAR,
+    HIT_FOOT_FAR,
+    HIT_KNEE_NEAR,
+    HIT_HEAD,
+    HIT_AROUND,
+    HIT_BODY,
+    HIT_FRONT_LOW
+};
 
 struct FramePlan {
     Pose pose;
-    int delay = 0;       // 0: the animation's delay
+    int delay = 0; // 0: the animation's delay
     int strike = HIT_NONE;
     int damage = 0;
     int power = 0;
     int move = 0;
-    bool body = true;    // has a body box
-    int variant = 0;     // frame number for object artists
+    bool body = true;      // has a body box
+    int variant = 0;       // frame number for object artists
     bool full_box = false; // body box over the whole drawing (objects)
-    std::string sound;   // sample played when this frame starts
-    int kind = 0;        // 0 attack, 1 blast, 2 burn
+    std::string sound;     // sample played when this frame starts
+    int kind = 0;          // 0 attack, 1 blast, 2 burn
 };
 
 struct AnimPlan {
@@ -39,7 +49,7 @@ struct AnimPlan {
 using FrameArtist = std::function<FigurePoints(Canvas &, const FramePlan &, float gx, float gy)>;
 
 struct ModelArt {
-    std::string name;   // folder name under data/chars
+    std::string name; // folder name under data/chars
     Look look;
     int width = 120, height = 112; // frame image size
     int ground_x = 60, ground_y = 106;

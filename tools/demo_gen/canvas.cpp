@@ -6,7 +6,8 @@
 
 void fill_rect(Canvas &c, int x, int y, int w, int h, uint8_t colour) {
     for (int j = std::max(0, y); j < std::min(c.h, y + h); j++)
-        for (int i = std::max(0, x); i < std::min(c.w, x + w); i++) c.px[size_t(j) * c.w + i] = colour;
+        for (int i = std::max(0, x); i < std::min(c.w, x + w); i++)
+            c.px[size_t(j) * c.w + i] = colour;
 }
 
 void fill_ellipse(Canvas &c, float cx, float cy, float rx, float ry, uint8_t colour) {
@@ -25,26 +26,38 @@ void draw_line(Canvas &c, int x0, int y0, int x1, int y1, uint8_t colour) {
         c.set(x0, y0, colour);
         if (x0 == x1 && y0 == y1) break;
         int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
 }
 
 void fill_polygon(Canvas &c, const float *xy, int points, uint8_t colour) {
     float ymin = 1e9f, ymax = -1e9f;
-    for (int i = 0; i < points; i++) { ymin = std::min(ymin, xy[2 * i + 1]); ymax = std::max(ymax, xy[2 * i + 1]); }
-    for (int y = std::max(0, int(std::floor(ymin))); y <= std::min(c.h - 1, int(std::ceil(ymax))); y++) {
+    for (int i = 0; i < points; i++) {
+        ymin = std::min(ymin, xy[2 * i + 1]);
+        ymax = std::max(ymax, xy[2 * i + 1]);
+    }
+    for (int y = std::max(0, int(std::floor(ymin))); y <= std::min(c.h - 1, int(std::ceil(ymax)));
+         y++) {
         float sy = y + 0.5f;
         float xs[32];
         int n = 0;
         for (int i = 0; i < points && n < 32; i++) {
             float x0 = xy[2 * i], y0 = xy[2 * i + 1];
             float x1 = xy[2 * ((i + 1) % points)], y1 = xy[2 * ((i + 1) % points) + 1];
-            if ((y0 <= sy && y1 > sy) || (y1 <= sy && y0 > sy)) xs[n++] = x0 + (sy - y0) * (x1 - x0) / (y1 - y0);
+            if ((y0 <= sy && y1 > sy) || (y1 <= sy && y0 > sy))
+                xs[n++] = x0 + (sy - y0) * (x1 - x0) / (y1 - y0);
         }
         std::sort(xs, xs + n);
         for (int k = 0; k + 1 < n; k += 2)
-            for (int x = int(std::ceil(xs[k] - 0.5f)); x <= int(std::floor(xs[k + 1] - 0.5f)); x++) c.set(x, y, colour);
+            for (int x = int(std::ceil(xs[k] - 0.5f)); x <= int(std::floor(xs[k + 1] - 0.5f)); x++)
+                c.set(x, y, colour);
     }
 }
 
@@ -61,7 +74,9 @@ void outline_shape(Canvas &c, uint8_t outline) {
     for (int y = 0; y < c.h; y++)
         for (int x = 0; x < c.w; x++) {
             if (copy.get(x, y)) continue;
-            if (copy.get(x - 1, y) || copy.get(x + 1, y) || copy.get(x, y - 1) || copy.get(x, y + 1)) c.set(x, y, outline);
+            if (copy.get(x - 1, y) || copy.get(x + 1, y) || copy.get(x, y - 1) ||
+                copy.get(x, y + 1))
+                c.set(x, y, outline);
         }
 }
 
@@ -78,7 +93,8 @@ float hash_noise(int x, int y, int seed) {
 }
 
 static Rgb mix(Rgb a, Rgb b, float t) {
-    return {uint8_t(std::lround(a.r + (b.r - a.r) * t)), uint8_t(std::lround(a.g + (b.g - a.g) * t)),
+    return {uint8_t(std::lround(a.r + (b.r - a.r) * t)),
+            uint8_t(std::lround(a.g + (b.g - a.g) * t)),
             uint8_t(std::lround(a.b + (b.b - a.b) * t))};
 }
 
@@ -86,33 +102,35 @@ Palette sprite_palette() {
     Palette pal(256, Rgb{0, 0, 0});
     pal[OUTLINE] = {22, 16, 30};
     // Each ramp: a shadow colour (slightly cool) and a highlight; three mid steps between.
-    struct RampDef { Rgb dark, mid, light; };
+    struct RampDef {
+        Rgb dark, mid, light;
+    };
     static const RampDef ramps[SPRITE_RAMPS] = {
-        {{40, 40, 52}, {112, 112, 124}, {208, 208, 216}},   // grey
-        {{150, 86, 70}, {232, 170, 130}, {255, 226, 196}},  // light skin
-        {{112, 60, 40}, {196, 128, 84}, {244, 192, 144}},   // tan skin
-        {{56, 30, 24}, {120, 72, 48}, {186, 124, 88}},      // dark skin
-        {{18, 18, 34}, {44, 44, 72}, {96, 100, 140}},       // black hair
-        {{130, 84, 20}, {222, 178, 64}, {255, 240, 150}},   // blond hair
-        {{100, 30, 16}, {196, 80, 36}, {250, 150, 80}},     // red hair
-        {{90, 12, 20}, {200, 34, 40}, {255, 120, 110}},     // red cloth
-        {{16, 26, 90}, {40, 80, 200}, {130, 180, 255}},     // blue cloth
-        {{14, 60, 30}, {40, 150, 60}, {150, 230, 120}},     // green cloth
-        {{120, 70, 0}, {230, 170, 20}, {255, 240, 130}},    // gold
-        {{50, 16, 80}, {130, 50, 180}, {210, 150, 255}},    // purple
-        {{130, 40, 0}, {240, 120, 20}, {255, 200, 110}},    // orange
-        {{50, 28, 18}, {110, 66, 40}, {180, 128, 86}},      // leather
-        {{28, 40, 70}, {64, 92, 140}, {140, 170, 210}},     // denim
-        {{110, 110, 130}, {200, 200, 210}, {250, 250, 255}},// white cloth
-        {{0, 60, 64}, {20, 150, 150}, {140, 240, 220}},     // teal
-        {{110, 20, 70}, {220, 70, 150}, {255, 170, 220}},   // pink
-        {{50, 58, 72}, {120, 134, 156}, {220, 230, 240}},   // steel
-        {{40, 48, 20}, {96, 110, 44}, {170, 184, 100}},     // olive
-        {{50, 6, 14}, {120, 16, 30}, {200, 60, 70}},        // crimson
-        {{20, 70, 120}, {80, 190, 240}, {210, 250, 255}},   // cyan
-        {{160, 20, 0}, {255, 140, 0}, {255, 250, 170}},     // fire
-        {{70, 40, 14}, {150, 96, 44}, {220, 170, 100}},     // wood
-        {{40, 90, 10}, {120, 200, 40}, {220, 255, 150}},    // lime
+        {{40, 40, 52}, {112, 112, 124}, {208, 208, 216}},    // grey
+        {{150, 86, 70}, {232, 170, 130}, {255, 226, 196}},   // light skin
+        {{112, 60, 40}, {196, 128, 84}, {244, 192, 144}},    // tan skin
+        {{56, 30, 24}, {120, 72, 48}, {186, 124, 88}},       // dark skin
+        {{18, 18, 34}, {44, 44, 72}, {96, 100, 140}},        // black hair
+        {{130, 84, 20}, {222, 178, 64}, {255, 240, 150}},    // blond hair
+        {{100, 30, 16}, {196, 80, 36}, {250, 150, 80}},      // red hair
+        {{90, 12, 20}, {200, 34, 40}, {255, 120, 110}},      // red cloth
+        {{16, 26, 90}, {40, 80, 200}, {130, 180, 255}},      // blue cloth
+        {{14, 60, 30}, {40, 150, 60}, {150, 230, 120}},      // green cloth
+        {{120, 70, 0}, {230, 170, 20}, {255, 240, 130}},     // gold
+        {{50, 16, 80}, {130, 50, 180}, {210, 150, 255}},     // purple
+        {{130, 40, 0}, {240, 120, 20}, {255, 200, 110}},     // orange
+        {{50, 28, 18}, {110, 66, 40}, {180, 128, 86}},       // leather
+        {{28, 40, 70}, {64, 92, 140}, {140, 170, 210}},      // denim
+        {{110, 110, 130}, {200, 200, 210}, {250, 250, 255}}, // white cloth
+        {{0, 60, 64}, {20, 150, 150}, {140, 240, 220}},      // teal
+        {{110, 20, 70}, {220, 70, 150}, {255, 170, 220}},    // pink
+        {{50, 58, 72}, {120, 134, 156}, {220, 230, 240}},    // steel
+        {{40, 48, 20}, {96, 110, 44}, {170, 184, 100}},      // olive
+        {{50, 6, 14}, {120, 16, 30}, {200, 60, 70}},         // crimson
+        {{20, 70, 120}, {80, 190, 240}, {210, 250, 255}},    // cyan
+        {{160, 20, 0}, {255, 140, 0}, {255, 250, 170}},      // fire
+        {{70, 40, 14}, {150, 96, 44}, {220, 170, 100}},      // wood
+        {{40, 90, 10}, {120, 200, 40}, {220, 255, 150}},     // lime
     };
     for (int r = 0; r < SPRITE_RAMPS; r++) {
         const RampDef &d = ramps[r];
@@ -127,10 +145,12 @@ Palette sprite_palette() {
 }
 
 void put_scenery_ramp(Palette &pal, int ramp, Rgb dark, Rgb light) {
-    for (int s = 0; s < 8; s++) pal[scenery_index(ramp, s)] = mix(dark, light, s / 7.0f);
+    for (int s = 0; s < 8; s++)
+        pal[scenery_index(ramp, s)] = mix(dark, light, s / 7.0f);
 }
 
 void put_neon(Palette &pal, Rgb a, Rgb b) {
     static const float t[8] = {0.0f, 0.3f, 0.65f, 1.0f, 1.0f, 0.65f, 0.3f, 0.0f};
-    for (int i = 0; i < 8; i++) pal[NEON_FIRST + i] = mix(a, b, t[i]);
+    for (int i = 0; i < 8; i++)
+        pal[NEON_FIRST + i] = mix(a, b, t[i]);
 }

@@ -11,8 +11,8 @@ namespace {
 constexpr float PI = 3.14159265f;
 
 struct Style {
-    float guard = 1.0f;   // how high the fists are held
-    float crouch = 0.0f;  // knee bend added to every stance
+    float guard = 1.0f;  // how high the fists are held
+    float crouch = 0.0f; // knee bend added to every stance
     float lean = 8.0f;
     int prop = PROP_NONE;
 };
@@ -45,7 +45,8 @@ FramePlan fs(const Pose &p, int strike = HIT_NONE, int damage = 0, int power = 0
 AnimPlan idle(const Style &st) {
     AnimPlan a{"idle", 18, 1, {}, {}};
     const float b[4] = {0, 0.5f, 1, 0.5f};
-    for (float v : b) a.frames.push_back(fs(stance(st, v)));
+    for (float v : b)
+        a.frames.push_back(fs(stance(st, v)));
     return a;
 }
 
@@ -58,7 +59,8 @@ Pose walk_pose(const Style &st, float phase, bool guard = true) {
         float ph = i == 1 ? phase : phase + PI;
         float si = std::sin(ph), co = std::cos(ph);
         p.leg_h[i] = 26 * si;
-        p.leg_k[i] = 6 + st.crouch + 42 * std::max(0.0f, co) * std::max(0.0f, std::sin(ph + 0.9f) + 0.3f);
+        p.leg_k[i] =
+            6 + st.crouch + 42 * std::max(0.0f, co) * std::max(0.0f, std::sin(ph + 0.9f) + 0.3f);
     }
     if (guard) {
         p.arm_s[0] = 34 * st.guard + 10 * s;
@@ -78,7 +80,8 @@ Pose walk_pose(const Style &st, float phase, bool guard = true) {
 
 AnimPlan walk(const Style &st, bool guard = true, int frames = 8) {
     AnimPlan a{"walk", 9, 1, {}, {}};
-    for (int i = 0; i < frames; i++) a.frames.push_back(fs(walk_pose(st, 2 * PI * i / frames, guard)));
+    for (int i = 0; i < frames; i++)
+        a.frames.push_back(fs(walk_pose(st, 2 * PI * i / frames, guard)));
     return a;
 }
 
@@ -603,7 +606,8 @@ std::vector<AnimPlan> hero_anims(const Style &st, int power_scale) {
     v.push_back(headbutt("grabattack2", st, 10 * p / 10, 1));
     v.push_back(with_sound(throw_anim(st), 2, "data/sounds/swing.wav"));
     v.push_back(with_sound(spin_special("special", st, 12 * p / 10), 0, "data/sounds/special.wav"));
-    v.push_back(with_sound(dash_punch("freespecial", st, 12 * p / 10), 0, "data/sounds/special.wav"));
+    v.push_back(
+        with_sound(dash_punch("freespecial", st, 12 * p / 10), 0, "data/sounds/special.wav"));
     return v;
 }
 
@@ -618,7 +622,9 @@ std::vector<AnimPlan> enemy_base(const Style &st) {
     return v;
 }
 
-void set_range(AnimPlan &a, int lo, int hi) { a.extra.push_back("range " + std::to_string(lo) + " " + std::to_string(hi)); }
+void set_range(AnimPlan &a, int lo, int hi) {
+    a.extra.push_back("range " + std::to_string(lo) + " " + std::to_string(hi));
+}
 
 // The icon: the head and shoulders of the idle pose in a small frame.
 void write_icon(const std::string &name, const Look &look) {
@@ -639,7 +645,8 @@ void write_icon(const std::string &name, const Look &look) {
 
 // Remap swatches: the model's ramps in the first image, the replacement
 // ramps at the same places in the second.
-void write_remap(const std::string &name, const std::string &file, const std::vector<std::pair<int, int>> &swaps) {
+void write_remap(const std::string &name, const std::string &file,
+                 const std::vector<std::pair<int, int>> &swaps) {
     Canvas from(int(swaps.size()) * 5, 1, 0), to(int(swaps.size()) * 5, 1, 0);
     for (size_t i = 0; i < swaps.size(); i++)
         for (int s = 0; s < 5; s++) {
@@ -678,7 +685,8 @@ FigurePoints draw_bike(Canvas &c, const FramePlan &plan, float gx, float gy, int
     Capsule bar = {gx + 14, wy - 18 + ty(gx + 14), gx + 19, wy - 27 + ty(gx + 19), 2, 2, R_STEEL};
     draw_part(c, &bar, 1);
     // Exhaust puff while riding.
-    if (plan.strike) fill_ellipse(c, bx - 14 - wob, wy - 2, 4 + wob, 3, uint8_t(ramp_index(R_GREY, 3)));
+    if (plan.strike)
+        fill_ellipse(c, bx - 14 - wob, wy - 2, 4 + wob, 3, uint8_t(ramp_index(R_GREY, 3)));
     if (empty) {
         FigurePoints f = measure_canvas(c);
         f.hip[1] = gy - 20;
@@ -729,7 +737,16 @@ Look character_look(const std::string &name) {
 
 void generate_characters() {
     // Heroes.
-    struct Hero { const char *name; Look look; Style style; int power; int swap_from; int swap_to; int swap2_from; int swap2_to; };
+    struct Hero {
+        const char *name;
+        Look look;
+        Style style;
+        int power;
+        int swap_from;
+        int swap_to;
+        int swap2_from;
+        int swap2_to;
+    };
     Style rex_style;
     Style mira_style;
     mira_style.guard = 1.15f;
@@ -949,8 +966,10 @@ void generate_characters() {
         AnimPlan gr = headbutt("grab", st, 6, 0);
         AnimPlan th = throw_anim(st);
         AnimPlan sp = with_sound(spin_special("special", st, 10), 0, "data/sounds/special.wav");
-        for (FramePlan &f : sp.frames) f.kind = 2; // his spin burns
-        for (AnimPlan *a : {&a1, &a2, &a3, &up, &ja, &ja2, &gr, &th, &sp}) v.push_back(*a);
+        for (FramePlan &f : sp.frames)
+            f.kind = 2; // his spin burns
+        for (AnimPlan *a : {&a1, &a2, &a3, &up, &ja, &ja2, &gr, &th, &sp})
+            v.push_back(*a);
         ModelArt art;
         art.name = "magnus";
         art.look = l;
@@ -984,7 +1003,8 @@ void generate_characters() {
         v.push_back(stand);
         AnimPlan w = walk(st, false, 8);
         w.delay = 11;
-        for (FramePlan &g : w.frames) g.body = false;
+        for (FramePlan &g : w.frames)
+            g.body = false;
         v.push_back(w);
         ModelArt art;
         art.name = "walker";

@@ -55,7 +55,9 @@ void draw_part(Canvas &c, const Capsule *caps, int count, bool outline) {
                     bramp = k.ramp;
                 }
             }
-            if (bramp >= 0) colour[size_t(y) * bw + x] = ramp_index(bramp, shade_of(bnx, bny, bnz, bx0 + x, by0 + y));
+            if (bramp >= 0)
+                colour[size_t(y) * bw + x] =
+                    ramp_index(bramp, shade_of(bnx, bny, bnz, bx0 + x, by0 + y));
         }
     if (outline) {
         for (int y = 0; y < bh; y++)
@@ -65,7 +67,8 @@ void draw_part(Canvas &c, const Capsule *caps, int count, bool outline) {
                 for (int k = 0; k < 4 && !edge; k++) {
                     static const int ox[4] = {1, -1, 0, 0}, oy[4] = {0, 0, 1, -1};
                     int nx = x + ox[k], ny = y + oy[k];
-                    if (nx >= 0 && ny >= 0 && nx < bw && ny < bh && colour[size_t(ny) * bw + nx]) edge = true;
+                    if (nx >= 0 && ny >= 0 && nx < bw && ny < bh && colour[size_t(ny) * bw + nx])
+                        edge = true;
                 }
                 if (edge) c.set(bx0 + x, by0 + y, OUTLINE);
             }
@@ -84,14 +87,18 @@ void draw_ball(Canvas &c, float cx, float cy, float rx, float ry, int ramp, bool
             float nx = (x0 + x + 0.5f - cx) / rx, ny = (y0 + y + 0.5f - cy) / ry;
             float d2 = nx * nx + ny * ny;
             if (d2 > 1.0f) continue;
-            colour[size_t(y) * w + x] = ramp_index(ramp, shade_of(nx, ny, std::sqrt(1 - d2), x0 + x, y0 + y));
+            colour[size_t(y) * w + x] =
+                ramp_index(ramp, shade_of(nx, ny, std::sqrt(1 - d2), x0 + x, y0 + y));
         }
     if (outline)
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++) {
                 if (colour[size_t(y) * w + x]) continue;
-                auto at = [&](int i, int j) { return i >= 0 && j >= 0 && i < w && j < h && colour[size_t(j) * w + i]; };
-                if (at(x + 1, y) || at(x - 1, y) || at(x, y + 1) || at(x, y - 1)) c.set(x0 + x, y0 + y, OUTLINE);
+                auto at = [&](int i, int j) {
+                    return i >= 0 && j >= 0 && i < w && j < h && colour[size_t(j) * w + i];
+                };
+                if (at(x + 1, y) || at(x - 1, y) || at(x, y + 1) || at(x, y - 1))
+                    c.set(x0 + x, y0 + y, OUTLINE);
             }
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
@@ -101,12 +108,12 @@ void draw_ball(Canvas &c, float cx, float cy, float rx, float ry, int ramp, bool
 namespace {
 
 struct Rig {
-    float s;                // scale
+    float s; // scale
     float hip[2], chest[2], neck[2], head[2];
     float shoulder[2][2], elbow[2][2], hand[2][2];
     float knee[2][2], ankle[2][2], toe[2][2];
-    float up[2];            // torso direction
-    float head_angle;       // total head angle
+    float up[2];      // torso direction
+    float head_angle; // total head angle
 };
 
 void rotate_about(float *p, const float *o, float a) {
@@ -160,9 +167,11 @@ Rig build_rig(const Look &look, const Pose &pose) {
     if (pose.rot != 0) {
         float o[2] = {r.hip[0], r.hip[1]};
         float a = pose.rot * DEG;
-        float *pts[] = {r.chest, r.neck, r.head, r.shoulder[0], r.shoulder[1], r.elbow[0], r.elbow[1], r.hand[0],
-                        r.hand[1], r.knee[0], r.knee[1], r.ankle[0], r.ankle[1], r.toe[0], r.toe[1]};
-        for (float *p : pts) rotate_about(p, o, a);
+        float *pts[] = {r.chest,    r.neck,     r.head,     r.shoulder[0], r.shoulder[1],
+                        r.elbow[0], r.elbow[1], r.hand[0],  r.hand[1],     r.knee[0],
+                        r.knee[1],  r.ankle[0], r.ankle[1], r.toe[0],      r.toe[1]};
+        for (float *p : pts)
+            rotate_about(p, o, a);
         float ux = r.up[0], uy = r.up[1];
         r.up[0] = ux * std::cos(a) - uy * std::sin(a);
         r.up[1] = ux * std::sin(a) + uy * std::cos(a);
@@ -172,8 +181,9 @@ Rig build_rig(const Look &look, const Pose &pose) {
 }
 
 void shift(Rig &r, float dx, float dy) {
-    float *pts[] = {r.hip, r.chest, r.neck, r.head, r.shoulder[0], r.shoulder[1], r.elbow[0], r.elbow[1], r.hand[0],
-                    r.hand[1], r.knee[0], r.knee[1], r.ankle[0], r.ankle[1], r.toe[0], r.toe[1]};
+    float *pts[] = {r.hip,      r.chest,    r.neck,    r.head,    r.shoulder[0], r.shoulder[1],
+                    r.elbow[0], r.elbow[1], r.hand[0], r.hand[1], r.knee[0],     r.knee[1],
+                    r.ankle[0], r.ankle[1], r.toe[0],  r.toe[1]};
     for (float *p : pts) {
         p[0] += dx;
         p[1] += dy;
@@ -184,8 +194,8 @@ float lowest_point(const Rig &r) {
     float m = r.hip[1] + 6 * r.s;
     float s = r.s;
     for (int i = 0; i < 2; i++) {
-        m = std::max({m, r.ankle[i][1] + 3 * s, r.toe[i][1] + 2.5f * s, r.knee[i][1] + 4 * s, r.hand[i][1] + 3 * s,
-                      r.elbow[i][1] + 3 * s});
+        m = std::max({m, r.ankle[i][1] + 3 * s, r.toe[i][1] + 2.5f * s, r.knee[i][1] + 4 * s,
+                      r.hand[i][1] + 3 * s, r.elbow[i][1] + 3 * s});
     }
     m = std::max({m, r.head[1] + 8 * s, r.chest[1] + 8 * s});
     return m;
@@ -197,16 +207,24 @@ void draw_arm(Canvas &c, const Rig &r, const Look &look, int i, int prop, float 
     int hand = look.gloves >= 0 ? look.gloves : look.skin;
     Capsule caps[4];
     int n = 0;
-    caps[n++] = {r.shoulder[i][0], r.shoulder[i][1], r.elbow[i][0], r.elbow[i][1], 4.2f * s, 3.4f * s, sleeve};
+    caps[n++] = {r.shoulder[i][0], r.shoulder[i][1], r.elbow[i][0], r.elbow[i][1],
+                 4.2f * s,         3.4f * s,         sleeve};
     // The forearm: sleeve when long, skin otherwise; the hand is a ball at its end.
     float hx = r.hand[i][0], hy = r.hand[i][1];
-    caps[n++] = {r.elbow[i][0], r.elbow[i][1], hx, hy, 3.3f * s, 2.8f * s, look.long_sleeves ? sleeve : look.skin};
+    caps[n++] = {r.elbow[i][0],
+                 r.elbow[i][1],
+                 hx,
+                 hy,
+                 3.3f * s,
+                 2.8f * s,
+                 look.long_sleeves ? sleeve : look.skin};
     caps[n++] = {hx, hy, hx, hy, 3.4f * s, 3.4f * s, hand};
     if (i == 1 && prop == PROP_KNIFE) {
         float ex = hx - r.elbow[i][0], ey = hy - r.elbow[i][1];
         float len = std::sqrt(ex * ex + ey * ey) + 0.001f;
         float a = std::atan2(ey, ex) + prop_angle * DEG;
-        Capsule blade = {hx, hy, hx + std::cos(a) * 10 * r.s, hy + std::sin(a) * 10 * r.s, 1.4f, 0.6f, R_STEEL};
+        Capsule blade = {
+            hx, hy, hx + std::cos(a) * 10 * r.s, hy + std::sin(a) * 10 * r.s, 1.4f, 0.6f, R_STEEL};
         (void)len;
         draw_part(c, &blade, 1);
     }
@@ -214,8 +232,9 @@ void draw_arm(Canvas &c, const Rig &r, const Look &look, int i, int prop, float 
     if (i == 1 && prop == PROP_GUN) {
         float a = prop_angle * DEG;
         float ca = std::cos(a), sa = std::sin(a);
-        Capsule gun[2] = {{hx - 1, hy - 1.5f, hx + ca * 11 * r.s, hy - 1.5f + sa * 11 * r.s, 2.2f, 2.0f, R_STEEL},
-                          {hx, hy, hx - 1, hy + 5 * r.s, 1.8f, 1.8f, R_LEATHER}};
+        Capsule gun[2] = {
+            {hx - 1, hy - 1.5f, hx + ca * 11 * r.s, hy - 1.5f + sa * 11 * r.s, 2.2f, 2.0f, R_STEEL},
+            {hx, hy, hx - 1, hy + 5 * r.s, 1.8f, 1.8f, R_LEATHER}};
         draw_part(c, gun, 2);
     }
 }
@@ -236,8 +255,20 @@ void draw_torso(Canvas &c, const Rig &r, const Look &look) {
     int top = look.jacket >= 0 ? look.jacket : look.shirt;
     Capsule caps[6];
     int n = 0;
-    caps[n++] = {r.hip[0] + r.up[0] * 4 * r.s, r.hip[1] + r.up[1] * 4 * r.s, r.chest[0], r.chest[1], 7.8f * s, 9.6f * s, top};
-    caps[n++] = {r.shoulder[1][0], r.shoulder[1][1], r.shoulder[1][0], r.shoulder[1][1], 5.0f * s, 5.0f * s, top};
+    caps[n++] = {r.hip[0] + r.up[0] * 4 * r.s,
+                 r.hip[1] + r.up[1] * 4 * r.s,
+                 r.chest[0],
+                 r.chest[1],
+                 7.8f * s,
+                 9.6f * s,
+                 top};
+    caps[n++] = {r.shoulder[1][0],
+                 r.shoulder[1][1],
+                 r.shoulder[1][0],
+                 r.shoulder[1][1],
+                 5.0f * s,
+                 5.0f * s,
+                 top};
     if (look.jacket >= 0) {
         // Shirt showing down the open front of the jacket.
         float fx = std::cos(std::atan2(r.up[1], r.up[0]) + 1.5708f);
@@ -245,13 +276,24 @@ void draw_torso(Canvas &c, const Rig &r, const Look &look) {
         (void)fx;
         (void)fy;
         float nx = -r.up[1], ny = r.up[0]; // forward normal for a figure facing right
-        caps[n++] = {r.hip[0] + r.up[0] * 6 * r.s + nx * 5 * s, r.hip[1] + r.up[1] * 6 * r.s + ny * 5 * s,
-                     r.chest[0] + nx * 5.5f * s - r.up[0] * 2, r.chest[1] + ny * 5.5f * s - r.up[1] * 2, 3.4f * s,
-                     3.8f * s, look.shirt};
+        caps[n++] = {r.hip[0] + r.up[0] * 6 * r.s + nx * 5 * s,
+                     r.hip[1] + r.up[1] * 6 * r.s + ny * 5 * s,
+                     r.chest[0] + nx * 5.5f * s - r.up[0] * 2,
+                     r.chest[1] + ny * 5.5f * s - r.up[1] * 2,
+                     3.4f * s,
+                     3.8f * s,
+                     look.shirt};
     }
-    caps[n++] = {r.hip[0], r.hip[1], r.hip[0] + r.up[0] * 3 * r.s, r.hip[1] + r.up[1] * 3 * r.s, 7.0f * s, 7.2f * s, look.pants};
-    caps[n++] = {r.hip[0] + r.up[0] * 4.5f * r.s, r.hip[1] + r.up[1] * 4.5f * r.s, r.hip[0] + r.up[0] * 5.5f * r.s,
-                 r.hip[1] + r.up[1] * 5.5f * r.s, 7.3f * s, 7.3f * s, look.belt};
+    caps[n++] = {
+        r.hip[0], r.hip[1],  r.hip[0] + r.up[0] * 3 * r.s, r.hip[1] + r.up[1] * 3 * r.s, 7.0f * s,
+        7.2f * s, look.pants};
+    caps[n++] = {r.hip[0] + r.up[0] * 4.5f * r.s,
+                 r.hip[1] + r.up[1] * 4.5f * r.s,
+                 r.hip[0] + r.up[0] * 5.5f * r.s,
+                 r.hip[1] + r.up[1] * 5.5f * r.s,
+                 7.3f * s,
+                 7.3f * s,
+                 look.belt};
     caps[n++] = {r.chest[0], r.chest[1], r.neck[0], r.neck[1], 2.8f * s, 2.8f * s, look.skin};
     draw_part(c, caps, n);
 }
@@ -282,7 +324,8 @@ void draw_head(Canvas &c, const Rig &r, const Look &look) {
     }
     // Skull and jaw as one part.
     at(2.2f * s, 3.5f * s, p);
-    Capsule skull[2] = {{hx, hy, hx, hy, rx, rx, look.skin}, {hx, hy + 1, p[0], p[1], 5.5f * s, 4.0f * s, look.skin}};
+    Capsule skull[2] = {{hx, hy, hx, hy, rx, rx, look.skin},
+                        {hx, hy + 1, p[0], p[1], 5.5f * s, 4.0f * s, look.skin}};
     draw_part(c, skull, 2);
     // Hair cap over the top and back.
     if (look.hair_style != HAIR_BALD) {
@@ -299,7 +342,8 @@ void draw_head(Canvas &c, const Rig &r, const Look &look) {
                 if (look.hair_style == HAIR_CAP) line = -1.5f * s;
                 if (v < line || (u < -3.5f * s && v < 3.0f * s)) {
                     float nx = u / (rx + 1), ny = v / ry;
-                    int shade = shade_of(nx * ca - ny * sa, nx * sa + ny * ca, std::sqrt(std::max(0.0f, 1 - nx * nx - ny * ny)), x, y);
+                    int shade = shade_of(nx * ca - ny * sa, nx * sa + ny * ca,
+                                         std::sqrt(std::max(0.0f, 1 - nx * nx - ny * ny)), x, y);
                     c.set(x, y, uint8_t(ramp_index(ramp, shade)));
                 }
             }
@@ -319,7 +363,8 @@ void draw_head(Canvas &c, const Rig &r, const Look &look) {
         } else if (look.hair_style == HAIR_CAP) {
             at(3 * s, -2.5f * s, p);
             at(9.5f * s, -1.5f * s, q);
-            Capsule peak = {p[0], p[1], q[0], q[1], 1.6f * s, 1.2f * s, look.band >= 0 ? look.band : R_RED};
+            Capsule peak = {
+                p[0], p[1], q[0], q[1], 1.6f * s, 1.2f * s, look.band >= 0 ? look.band : R_RED};
             draw_part(c, &peak, 1);
         }
     }
@@ -347,7 +392,8 @@ void draw_head(Canvas &c, const Rig &r, const Look &look) {
         c.set(int(p[0]) + 1, int(p[1] + 1), OUTLINE);
         at(3.0f * s, -2.6f * s, p);
         at(5.6f * s, -2.4f * s, q);
-        draw_line(c, int(p[0]), int(p[1]), int(q[0]), int(q[1]), uint8_t(ramp_index(look.hair == R_HAIR_BLOND ? R_LEATHER : look.hair, 0)));
+        draw_line(c, int(p[0]), int(p[1]), int(q[0]), int(q[1]),
+                  uint8_t(ramp_index(look.hair == R_HAIR_BLOND ? R_LEATHER : look.hair, 0)));
     }
     at(7.2f * s, 1.2f * s, p);
     c.set(int(p[0]), int(p[1]), uint8_t(ramp_index(look.skin, 3)));

@@ -6,7 +6,15 @@
 
 #include <string>
 
-enum HairStyle { HAIR_SHORT, HAIR_SPIKY, HAIR_PONYTAIL, HAIR_MOHAWK, HAIR_BALD, HAIR_CAP, HAIR_LONG };
+enum HairStyle {
+    HAIR_SHORT,
+    HAIR_SPIKY,
+    HAIR_PONYTAIL,
+    HAIR_MOHAWK,
+    HAIR_BALD,
+    HAIR_CAP,
+    HAIR_LONG
+};
 enum Prop { PROP_NONE, PROP_KNIFE, PROP_GUN, PROP_STAR };
 
 struct Look {
@@ -14,31 +22,32 @@ struct Look {
     int hair = R_HAIR_BLACK;
     int hair_style = HAIR_SHORT;
     int shirt = R_CLOTH_WHITE;
-    int jacket = -1;        // open jacket over the shirt, or -1
+    int jacket = -1; // open jacket over the shirt, or -1
     int pants = R_DENIM;
     int shoes = R_LEATHER;
-    int gloves = -1;        // -1: bare hands
+    int gloves = -1; // -1: bare hands
     int belt = R_LEATHER;
-    int band = -1;          // headband ramp or -1
+    int band = -1; // headband ramp or -1
     bool long_sleeves = false;
-    bool shades = false;    // sunglasses
+    bool shades = false; // sunglasses
     bool beard = false;
-    float scale = 1.0f;     // 1.0 gives a figure of about 78 pixels
-    float bulk = 1.0f;      // width of torso and limbs
+    float scale = 1.0f; // 1.0 gives a figure of about 78 pixels
+    float bulk = 1.0f;  // width of torso and limbs
 };
 
 struct Pose {
-    float lean = 6;             // torso, degrees from upright, + leans forward
-    float head = 0;             // head tilt relative to the torso
-    float arm_s[2] = {20, 25};  // shoulder: 0 hangs down, 90 points forward, 180 up; [0] far, [1] near
-    float arm_e[2] = {60, 70};  // elbow: + folds the forearm forward and up
-    float leg_h[2] = {-8, 10};  // hip: 0 straight down, + forward
-    float leg_k[2] = {6, 8};    // knee: + bends the shin backwards
-    float lift = 0;             // height of the lowest point above the ground
-    float rot = 0;              // whole body rotation about the hips (lying), + tips forward
-    float dx = 0;               // hip shift along x
-    int prop = PROP_NONE;       // held in the near hand
-    float prop_angle = 0;       // extra angle of the prop
+    float lean = 6; // torso, degrees from upright, + leans forward
+    float head = 0; // head tilt relative to the torso
+    float arm_s[2] = {20,
+                      25}; // shoulder: 0 hangs down, 90 points forward, 180 up; [0] far, [1] near
+    float arm_e[2] = {60, 70}; // elbow: + folds the forearm forward and up
+    float leg_h[2] = {-8, 10}; // hip: 0 straight down, + forward
+    float leg_k[2] = {6, 8};   // knee: + bends the shin backwards
+    float lift = 0;            // height of the lowest point above the ground
+    float rot = 0;             // whole body rotation about the hips (lying), + tips forward
+    float dx = 0;              // hip shift along x
+    int prop = PROP_NONE;      // held in the near hand
+    float prop_angle = 0;      // extra angle of the prop
 };
 
 // The looks of the demo's main characters ("rex", "mira", "tank", "bruno",

@@ -124,7 +124,9 @@ void draw_glyph(Canvas &img, int kind, int code, int cx, int cy) {
                         for (int i = 0; i < 2; i++) {
                             int py = 2 * y + j;
                             int shade = py < 3 ? 4 : py < 6 ? 3 : py < 9 ? 2 : py < 12 ? 1 : 0;
-                            cell.set(1 + 2 * x + i, 1 + py, uint8_t(ramp_index(py < 7 ? R_GOLD : R_FIRE, py < 7 ? shade : shade + 1)));
+                            cell.set(1 + 2 * x + i, 1 + py,
+                                     uint8_t(ramp_index(py < 7 ? R_GOLD : R_FIRE,
+                                                        py < 7 ? shade : shade + 1)));
                         }
         outline_shape(cell, OUTLINE);
         blit(img, cell, cx, cy);
@@ -160,7 +162,8 @@ void draw_glyph(Canvas &img, int kind, int code, int cx, int cy) {
 void write_font(const char *path, int kind) {
     int cell = kind == FONT_LARGE ? 20 : 10;
     Canvas img(cell * 16, cell * 16, 0);
-    for (int code = 33; code < 127; code++) draw_glyph(img, kind, code, (code % 16) * cell, (code / 16) * cell);
+    for (int code = 33; code < 127; code++)
+        draw_glyph(img, kind, code, (code % 16) * cell, (code / 16) * cell);
     write_gif(path, img, sprite_palette());
 }
 
@@ -176,12 +179,14 @@ void generate_fonts() {
 }
 
 // The glyphs are also used to letter the title pictures.
-void letter_text(Canvas &c, int x, int y, const char *text, int scale, uint8_t face, uint8_t shade) {
+void letter_text(Canvas &c, int x, int y, const char *text, int scale, uint8_t face,
+                 uint8_t shade) {
     for (size_t k = 0; text[k]; k++) {
         int code = (unsigned char)text[k];
         for (int gy = 0; gy < 7; gy++)
             for (int gx = 0; gx < 5; gx++)
                 if (glyph_bit(code, gx, gy))
-                    fill_rect(c, x + (int(k) * 6 + gx) * scale, y + gy * scale, scale, scale, gy * 2 < 7 ? face : shade);
+                    fill_rect(c, x + (int(k) * 6 + gx) * scale, y + gy * scale, scale, scale,
+                              gy * 2 < 7 ? face : shade);
     }
 }

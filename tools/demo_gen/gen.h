@@ -16,21 +16,48 @@ constexpr int NEON_FIRST = 128;
 constexpr int SCENERY_FIRST = 136;
 
 enum SpriteRamp {
-    R_GREY, R_SKIN_LIGHT, R_SKIN_TAN, R_SKIN_DARK, R_HAIR_BLACK, R_HAIR_BLOND, R_HAIR_RED,
-    R_RED, R_BLUE, R_GREEN, R_GOLD, R_PURPLE, R_ORANGE, R_LEATHER, R_DENIM, R_CLOTH_WHITE,
-    R_TEAL, R_PINK, R_STEEL, R_OLIVE, R_CRIMSON, R_CYAN, R_FIRE, R_WOOD, R_LIME, SPRITE_RAMPS
+    R_GREY,
+    R_SKIN_LIGHT,
+    R_SKIN_TAN,
+    R_SKIN_DARK,
+    R_HAIR_BLACK,
+    R_HAIR_BLOND,
+    R_HAIR_RED,
+    R_RED,
+    R_BLUE,
+    R_GREEN,
+    R_GOLD,
+    R_PURPLE,
+    R_ORANGE,
+    R_LEATHER,
+    R_DENIM,
+    R_CLOTH_WHITE,
+    R_TEAL,
+    R_PINK,
+    R_STEEL,
+    R_OLIVE,
+    R_CRIMSON,
+    R_CYAN,
+    R_FIRE,
+    R_WOOD,
+    R_LIME,
+    SPRITE_RAMPS
 };
-constexpr int ramp_index(int ramp, int shade) { return 2 + ramp * 5 + shade; } // shade 0 dark..4 light
+constexpr int ramp_index(int ramp, int shade) {
+    return 2 + ramp * 5 + shade;
+} // shade 0 dark..4 light
 
 struct Rgb {
     uint8_t r, g, b;
 };
 using Palette = std::vector<Rgb>; // always 256 entries
 
-Palette sprite_palette();                  // entries 0..127 filled, the rest black
+Palette sprite_palette(); // entries 0..127 filled, the rest black
 void put_scenery_ramp(Palette &pal, int ramp, Rgb dark, Rgb light); // 15 ramps of 8 at 136..255
-constexpr int scenery_index(int ramp, int shade) { return SCENERY_FIRST + ramp * 8 + shade; } // shade 0..7
-void put_neon(Palette &pal, Rgb a, Rgb b);  // 128..135: a ramp from a to b and back
+constexpr int scenery_index(int ramp, int shade) {
+    return SCENERY_FIRST + ramp * 8 + shade;
+} // shade 0..7
+void put_neon(Palette &pal, Rgb a, Rgb b); // 128..135: a ramp from a to b and back
 
 // ---- canvas -------------------------------------------------------------
 struct Canvas {
@@ -38,7 +65,9 @@ struct Canvas {
     std::vector<uint8_t> px;
     Canvas() = default;
     Canvas(int w_, int h_, uint8_t fill = 0) : w(w_), h(h_), px(size_t(w_) * h_, fill) {}
-    uint8_t get(int x, int y) const { return (x >= 0 && y >= 0 && x < w && y < h) ? px[size_t(y) * w + x] : 0; }
+    uint8_t get(int x, int y) const {
+        return (x >= 0 && y >= 0 && x < w && y < h) ? px[size_t(y) * w + x] : 0;
+    }
     void set(int x, int y, uint8_t c) {
         if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * w + x] = c;
     }
@@ -58,14 +87,14 @@ float hash_noise(int x, int y, int seed);
 // ---- writers ------------------------------------------------------------
 struct GifFrame {
     Canvas image;
-    int delay_cs = 10;     // hundredths of a second
-    int transparent = -1;  // colour index or -1
+    int delay_cs = 10;    // hundredths of a second
+    int transparent = -1; // colour index or -1
     bool interlaced = false;
     int left = 0, top = 0; // placement on the logical screen
 };
 void write_gif(const std::string &path, const Canvas &image, const Palette &pal);
-void write_animated_gif(const std::string &path, int width, int height, const std::vector<GifFrame> &frames,
-                        const Palette &pal);
+void write_animated_gif(const std::string &path, int width, int height,
+                        const std::vector<GifFrame> &frames, const Palette &pal);
 void write_wav16(const std::string &path, const std::vector<int16_t> &samples, int rate);
 void write_png(const std::string &path, const Canvas &image, const Palette &pal);
 void write_bytes(const std::string &path, const std::vector<uint8_t> &bytes);
@@ -81,10 +110,10 @@ void generate_palette_file();
 void generate_fonts();
 void generate_standard_sprites();
 void generate_menu_backgrounds();
-void generate_characters();   // heroes, enemies, boss, passer-by; adds to the contact sheet
-void generate_objects();      // projectiles, effects, items, obstacles
-void generate_levels_art();   // backgrounds, panels, front panels, water
-void generate_scenes_art();   // animated GIFs of the scenes
+void generate_characters(); // heroes, enemies, boss, passer-by; adds to the contact sheet
+void generate_objects();    // projectiles, effects, items, obstacles
+void generate_levels_art(); // backgrounds, panels, front panels, water
+void generate_scenes_art(); // animated GIFs of the scenes
 void generate_sounds();
 void generate_music();
 

@@ -20,8 +20,8 @@ struct PanelSet {
 // The rocking deck bobs the panels up by as much as 9 more pixels.
 constexpr int ROCKING_PANEL_H = PANEL_H + 10;
 
-void write_panel(const std::string &dir, const std::string &name, const PanelSet &p, const Palette &pal, bool neon,
-                 bool glow) {
+void write_panel(const std::string &dir, const std::string &name, const PanelSet &p,
+                 const Palette &pal, bool neon, bool glow) {
     write_gif(dir + "/" + name + ".gif", p.normal, pal);
     if (neon) write_gif(dir + "/" + name + "_neon.gif", p.neon, pal);
     if (glow) write_gif(dir + "/" + name + "_glow.gif", p.glow, pal);
@@ -30,7 +30,8 @@ void write_panel(const std::string &dir, const std::string &name, const PanelSet
 void facade(Canvas &c, int x0, int x1, int top, int ramp, int seed) {
     for (int y = top; y < FLOOR_Y; y++)
         for (int x = x0; x < x1; x++) {
-            int shade = 2 + ((y - top) % 8 == 0 ? -1 : 0) + (((x - x0) + ((y - top) / 8) * 7) % 14 == 0 ? -1 : 0);
+            int shade = 2 + ((y - top) % 8 == 0 ? -1 : 0) +
+                        (((x - x0) + ((y - top) / 8) * 7) % 14 == 0 ? -1 : 0);
             if (hash_noise(x, y, seed) > 0.95f) shade++;
             c.set(x, y, sc(ramp, shade));
         }
@@ -56,7 +57,8 @@ void window(Canvas &c, Canvas &glow, int x, int y, int w, int h, bool lit, int s
 void door(Canvas &c, int x, int y, int w, int h) {
     fill_rect(c, x - 2, y - 2, w + 4, h + 2, sc(S_NEAR, 1));
     fill_rect(c, x, y, w, h, sc(S_WOOD, 2));
-    for (int i = 3; i < w; i += 6) fill_rect(c, x + i, y + 2, 1, h - 4, sc(S_WOOD, 1));
+    for (int i = 3; i < w; i += 6)
+        fill_rect(c, x + i, y + 2, 1, h - 4, sc(S_WOOD, 1));
     c.set(x + w - 4, y + h / 2, sc(S_GOLD, 6));
 }
 
@@ -66,7 +68,8 @@ void street_floor(Canvas &c) {
         for (int x = 0; x < c.w; x++) {
             int shade;
             if (y < FLOOR_Y + 22) {
-                shade = 4 + ((x + (y - FLOOR_Y) / 2) % 32 == 0 ? -2 : 0) + ((y - FLOOR_Y) % 11 == 0 ? -1 : 0);
+                shade = 4 + ((x + (y - FLOOR_Y) / 2) % 32 == 0 ? -2 : 0) +
+                        ((y - FLOOR_Y) % 11 == 0 ? -1 : 0);
                 c.set(x, y, sc(S_CONCRETE, shade + int(dither(x, y) * 0.7f) - 1));
             } else if (y < FLOOR_Y + 25) {
                 c.set(x, y, sc(S_CONCRETE, y == FLOOR_Y + 22 ? 6 : 2));
@@ -77,7 +80,8 @@ void street_floor(Canvas &c) {
             }
         }
     // Lane markings.
-    for (int x = 20; x < c.w; x += 128) fill_rect(c, x, 214, 48, 3, sc(S_CONCRETE, 6));
+    for (int x = 20; x < c.w; x += 128)
+        fill_rect(c, x, 214, 48, 3, sc(S_CONCRETE, 6));
 }
 
 void street_panels(const Palette &pal) {
@@ -101,7 +105,8 @@ void street_panels(const Palette &pal) {
         for (int x = 94; x < 196; x++)
             for (int y = 100; y < 107; y++)
                 p.normal.set(x, y, ((x - 94) / 6) % 2 ? sc(S_BRICK, 6) : sc(S_CONCRETE, 6));
-        for (int x = 94; x < 196; x += 6) p.normal.set(x + 3, 107, sc(S_BRICK, 5));
+        for (int x = 94; x < 196; x += 6)
+            p.normal.set(x + 3, 107, sc(S_BRICK, 5));
         street_floor(p.normal);
         write_panel(dir, "panel_a", p, pal, true, true);
     }
@@ -111,11 +116,13 @@ void street_panels(const Palette &pal) {
         facade(p.normal, 0, 120, 10, S_NEAR, 4);
         facade(p.normal, 136, 256, 30, S_BRICK, 5);
         for (int y = 10; y < FLOOR_Y; y++)
-            for (int x = 120; x < 136; x++) p.normal.set(x, y, sc(S_SKY, 1 + (y % 3 == 0)));
+            for (int x = 120; x < 136; x++)
+                p.normal.set(x, y, sc(S_SKY, 1 + (y % 3 == 0)));
         for (int k = 0; k < 3; k++) {
             int y = 40 + k * 34;
             fill_rect(p.normal, 150, y, 80, 3, sc(S_METAL, 3));
-            for (int x = 150; x < 230; x += 6) fill_rect(p.normal, x, y - 12, 1, 12, sc(S_METAL, 2));
+            for (int x = 150; x < 230; x += 6)
+                fill_rect(p.normal, x, y - 12, 1, 12, sc(S_METAL, 2));
             draw_line(p.normal, 225, y, 195, y + 34, sc(S_METAL, 2));
         }
         window(p.normal, p.glow, 20, 40, 30, 24, true, 6);
@@ -131,7 +138,8 @@ void street_panels(const Palette &pal) {
         facade(p.normal, 0, 256, 36, S_NEAR, 10);
         fill_rect(p.normal, 40, 60, 180, 30, sc(S_NEAR, 0));
         neon_sign(p.neon, 54, 68, "BAR 24", 3);
-        for (int i = 0; i < 4; i++) window(p.normal, p.glow, 20 + i * 60, 104, 36, 30, i % 2 == 0, 11 + i);
+        for (int i = 0; i < 4; i++)
+            window(p.normal, p.glow, 20 + i * 60, 104, 36, 30, i % 2 == 0, 11 + i);
         street_floor(p.normal);
         write_panel(dir, "panel_c", p, pal, true, true);
     }
@@ -145,12 +153,17 @@ void street_panels(const Palette &pal) {
         for (int y = FLOOR_Y; y < PANEL_H; y++)
             for (int x = y + 24; x < PANEL_W; x++) {
                 int depth = x - (y + 24);
-                p.normal.set(x, y, depth < 2 ? sc(S_CONCRETE, 6) : depth < 6 ? sc(S_CONCRETE, 1) : sc(S_SKY, (x + y) % 2));
+                p.normal.set(x, y,
+                             depth < 2   ? sc(S_CONCRETE, 6)
+                             : depth < 6 ? sc(S_CONCRETE, 1)
+                                         : sc(S_SKY, (x + y) % 2));
             }
         // A barrier with a warning stripe before the drop.
         for (int x = 150; x < 240; x++)
-            for (int y = 120; y < 130; y++) p.normal.set(x, y, ((x - y) / 6) % 2 ? sc(S_GOLD, 6) : sc(S_BRICK, 3));
-        for (int x : {152, 236}) fill_rect(p.normal, x, 130, 3, 22, sc(S_METAL, 2));
+            for (int y = 120; y < 130; y++)
+                p.normal.set(x, y, ((x - y) / 6) % 2 ? sc(S_GOLD, 6) : sc(S_BRICK, 3));
+        for (int x : {152, 236})
+            fill_rect(p.normal, x, 130, 3, 22, sc(S_METAL, 2));
         write_panel(dir, "panel_end", p, pal, false, true);
     }
     // Front panel: a lamp post and a hydrant, far apart.
@@ -198,7 +211,8 @@ void harbour_art(const Palette &pal) {
         Canvas w(64, 60, 0);
         for (int y = 0; y < 60; y++)
             for (int x = 0; x < 64; x++) {
-                float v = std::sin((x + y * 0.5f) * 0.4f) * 0.5f + std::sin(x * 0.15f - y * 0.3f) * 0.5f;
+                float v =
+                    std::sin((x + y * 0.5f) * 0.4f) * 0.5f + std::sin(x * 0.15f - y * 0.3f) * 0.5f;
                 int s = 1 + int((v + 1) * 1.6f + y / 25.0f + dither(x, y) * 0.6f);
                 // Glints of the low sun on the crests.
                 w.set(x, y, v > 0.82f && y < 36 ? sc(S_GOLD, 6 + (x + y) % 2) : sc(S_WATER, s));
@@ -211,17 +225,20 @@ void harbour_art(const Palette &pal) {
         for (int y = FLOOR_Y - 4; y < ROCKING_PANEL_H; y++)
             for (int x = 0; x < PANEL_W; x++) {
                 int plank = (y - FLOOR_Y + 4) / 9;
-                int shade = 3 + (plank % 2) + int(dither(x, y) * 0.7f) - ((x + plank * 37) % 64 == 0 ? 2 : 0);
+                int shade = 3 + (plank % 2) + int(dither(x, y) * 0.7f) -
+                            ((x + plank * 37) % 64 == 0 ? 2 : 0);
                 p.normal.set(x, y, sc(S_WOOD, shade));
             }
-        for (int x = 0; x < PANEL_W; x++) p.normal.set(x, FLOOR_Y - 4, sc(S_WOOD, 6));
+        for (int x = 0; x < PANEL_W; x++)
+            p.normal.set(x, FLOOR_Y - 4, sc(S_WOOD, 6));
         // Railing along the water side.
         for (int x = 0; x < PANEL_W; x++) {
             p.normal.set(x, 118, sc(S_METAL, 5));
             p.normal.set(x, 119, sc(S_METAL, 3));
             p.normal.set(x, 133, sc(S_METAL, 3));
         }
-        for (int x = 8; x < PANEL_W; x += 32) fill_rect(p.normal, x, 118, 3, FLOOR_Y - 122, sc(S_METAL, 2));
+        for (int x = 8; x < PANEL_W; x += 32)
+            fill_rect(p.normal, x, 118, 3, FLOOR_Y - 122, sc(S_METAL, 2));
         if (k == 0) {
             fill_ellipse(p.normal, 120, 126, 10, 10, sc(S_BRICK, 6));
             fill_ellipse(p.normal, 120, 126, 5, 5, 0);
@@ -247,11 +264,14 @@ void shaft_art(const Palette &pal) {
     {
         Canvas c(320, 240, 0);
         for (int y = 0; y < 240; y++)
-            for (int x = 0; x < 320; x++) c.set(x, y, sc(S_FAR, 1 + int(dither(x, y) + (x % 80 < 40 ? 1 : 0))));
+            for (int x = 0; x < 320; x++)
+                c.set(x, y, sc(S_FAR, 1 + int(dither(x, y) + (x % 80 < 40 ? 1 : 0))));
         for (int y = 0; y < 240; y += 60) {
             fill_rect(c, 0, y, 320, 8, sc(S_METAL, 3));
-            for (int x = 0; x < 320; x += 16) draw_line(c, x, y + 8, x + 16, y + 52, sc(S_METAL, 2));
-            for (int x = 0; x < 320; x += 16) draw_line(c, x + 16, y + 8, x, y + 52, sc(S_METAL, 2));
+            for (int x = 0; x < 320; x += 16)
+                draw_line(c, x, y + 8, x + 16, y + 52, sc(S_METAL, 2));
+            for (int x = 0; x < 320; x += 16)
+                draw_line(c, x + 16, y + 8, x, y + 52, sc(S_METAL, 2));
         }
         for (int y = 20; y < 240; y += 60) {
             fill_rect(c, 150, y, 20, 10, sc(S_WINDOW, 6));
@@ -269,7 +289,8 @@ void shaft_art(const Palette &pal) {
             }
         for (int x = 0; x < 320; x++) {
             bool stripe = ((x + 0) / 10) % 2;
-            for (int y = FLOOR_Y - 6; y < FLOOR_Y - 2; y++) p.normal.set(x, y, stripe ? sc(S_GOLD, 6) : sc(S_NEAR, 0));
+            for (int y = FLOOR_Y - 6; y < FLOOR_Y - 2; y++)
+                p.normal.set(x, y, stripe ? sc(S_GOLD, 6) : sc(S_NEAR, 0));
         }
         for (int x : {20, 298}) {
             fill_rect(p.normal, x, 0, 3, FLOOR_Y - 6, sc(S_METAL, 2));
@@ -284,7 +305,8 @@ void shaft_art(const Palette &pal) {
             int x0 = side ? 300 : 0;
             for (int y = 30; y < FLOOR_Y - 6; y++)
                 for (int x = x0; x < x0 + 20; x++)
-                    if ((x + y) % 6 == 0 || (x - y + 600) % 6 == 0) p.normal.set(x, y, sc(S_METAL, 2 + side));
+                    if ((x + y) % 6 == 0 || (x - y + 600) % 6 == 0)
+                        p.normal.set(x, y, sc(S_METAL, 2 + side));
             fill_rect(p.normal, x0, 28, 20, 3, sc(S_METAL, 5));
         }
         fill_rect(p.normal, 262, 70, 22, 30, sc(S_METAL, 1));
@@ -298,8 +320,9 @@ void shaft_art(const Palette &pal) {
         fill_polygon(shape, arrow, 7, 1);
         for (int y = 0; y < PANEL_H; y++)
             for (int x = 0; x < 320; x++)
-                if (shape.get(x, y) && (!shape.get(x - 1, y) || !shape.get(x + 1, y) || !shape.get(x, y - 1) ||
-                                        !shape.get(x, y + 1) || !shape.get(x - 2, y) || !shape.get(x + 2, y)))
+                if (shape.get(x, y) &&
+                    (!shape.get(x - 1, y) || !shape.get(x + 1, y) || !shape.get(x, y - 1) ||
+                     !shape.get(x, y + 1) || !shape.get(x - 2, y) || !shape.get(x + 2, y)))
                     p.neon.set(x, y, uint8_t(NEON_FIRST + ((y - 40) / 4) % 8));
         write_panel(dir, "panel_a", p, pal, true, false);
     }
@@ -321,13 +344,16 @@ void palace_art(const Palette &pal) {
         for (int y = FLOOR_Y; y < PANEL_H; y++)
             for (int x = 0; x < PANEL_W; x++) {
                 int tile = ((x / 32) + ((y - FLOOR_Y) / 16)) % 2;
-                int shade = 3 + tile + int(dither(x, y) * 0.8f) + (hash_noise(x, y, 8) > 0.96f ? 1 : 0);
+                int shade =
+                    3 + tile + int(dither(x, y) * 0.8f) + (hash_noise(x, y, 8) > 0.96f ? 1 : 0);
                 p.normal.set(x, y, sc(S_STREET, shade));
             }
         // Pillars and a gold frieze.
         for (int x : {20, 150}) {
             for (int y = 20; y < FLOOR_Y; y++)
-                for (int i = 0; i < 28; i++) p.normal.set(x + i, y, sc(S_NEAR, 2 + (i > 4) + (i > 10) - (i > 22) - (i > 25)));
+                for (int i = 0; i < 28; i++)
+                    p.normal.set(x + i, y,
+                                 sc(S_NEAR, 2 + (i > 4) + (i > 10) - (i > 22) - (i > 25)));
             fill_rect(p.normal, x - 4, 16, 36, 6, sc(S_GOLD, 5));
             fill_rect(p.normal, x - 4, FLOOR_Y - 6, 36, 6, sc(S_GOLD, 4));
         }

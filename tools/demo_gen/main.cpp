@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 static void copy_scripts(const fs::path &from, const fs::path &to) {
     std::error_code ec;
     if (!fs::is_directory(from, ec)) gen_fail("no script directory %s", from.c_str());
-    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(from, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const fs::path &p = it->path();
         std::string name = p.filename().string();
         if (name.empty() || name[0] == '.' || name.back() == '~') continue; // editor leftovers
@@ -41,7 +41,9 @@ int main(int argc, char **argv) {
         argc--;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s [--update-models] OUT_DIR DEMO_DIR [SHEET.png] [GUIDE.txt]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--update-models] OUT_DIR DEMO_DIR [SHEET.png] [GUIDE.txt]\n",
+                     argv[0]);
         return 1;
     }
     fs::path out = argv[1];
@@ -51,7 +53,8 @@ int main(int argc, char **argv) {
     // what the script directory holds at its top.
     if (fs::exists(out, ec)) {
         for (const auto &entry : fs::directory_iterator(out, ec))
-            if (entry.path().filename() != "data" && !fs::exists(fs::path(argv[2]) / entry.path().filename()))
+            if (entry.path().filename() != "data" &&
+                !fs::exists(fs::path(argv[2]) / entry.path().filename()))
                 gen_fail("%s holds %s: not a demo tree, refusing to empty it", out.c_str(),
                          entry.path().filename().c_str());
         if (ec) gen_fail("cannot read %s", out.c_str());
@@ -64,19 +67,29 @@ int main(int argc, char **argv) {
 
     // DEMO_GEN_TIMES=1 prints how long each step takes.
     bool times = std::getenv("DEMO_GEN_TIMES") != nullptr;
-    struct Step { const char *name; void (*run)(); };
+    struct Step {
+        const char *name;
+        void (*run)();
+    };
     const Step steps[] = {
-        {"palette", generate_palette_file}, {"fonts", generate_fonts}, {"sprites", generate_standard_sprites},
-        {"menus", generate_menu_backgrounds}, {"characters", generate_characters}, {"objects", generate_objects},
-        {"levels", generate_levels_art}, {"scenes", generate_scenes_art}, {"sounds", generate_sounds},
+        {"palette", generate_palette_file},
+        {"fonts", generate_fonts},
+        {"sprites", generate_standard_sprites},
+        {"menus", generate_menu_backgrounds},
+        {"characters", generate_characters},
+        {"objects", generate_objects},
+        {"levels", generate_levels_art},
+        {"scenes", generate_scenes_art},
+        {"sounds", generate_sounds},
         {"music", generate_music},
     };
     for (const Step &step : steps) {
         auto start = std::chrono::steady_clock::now();
         step.run();
         if (times)
-            std::fprintf(stderr, "%-10s %6.2f s\n", step.name,
-                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            std::fprintf(
+                stderr, "%-10s %6.2f s\n", step.name,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 
     if (update) std::fprintf(stderr, "%d model files updated\n", update_model_files(argv[2]));

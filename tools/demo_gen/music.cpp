@@ -15,8 +15,8 @@ namespace {
 enum Instrument { LEAD, BASS, CHORD, KICK, SNARE, HAT, OPEN_HAT, BELL };
 
 struct Note {
-    int step;        // in sixteenths from the start
-    int length;      // in sixteenths
+    int step;   // in sixteenths from the start
+    int length; // in sixteenths
     int midi;
     int instrument;
     float velocity;
@@ -27,15 +27,15 @@ struct Song {
     const char *title;
     int bpm;
     int bars;
-    int root;            // MIDI note of the key's root (bass octave + 24 for the lead)
+    int root; // MIDI note of the key's root (bass octave + 24 for the lead)
     bool minor;
     std::vector<int> progression; // scale degree of each bar's chord, cycled
-    int drums;           // 0 none, 1 rock, 2 driving, 3 half-time, 4 march
-    int bass_style;      // 0 eighths, 1 offbeat, 2 walking
+    int drums;                    // 0 none, 1 rock, 2 driving, 3 half-time, 4 march
+    int bass_style;               // 0 eighths, 1 offbeat, 2 walking
     uint32_t seed;
     bool loop;
     float lead_duty;
-    int intro_bars;      // bars before the lead enters
+    int intro_bars; // bars before the lead enters
 };
 
 struct Rng {
@@ -63,9 +63,10 @@ struct Motif {
 };
 
 Motif make_motif(Rng &rng) {
-    static const int rhythms[4][8] = {
-        {0, 3, 6, 8, 12, 14, 16, 24}, {0, 2, 4, 8, 10, 16, 20, 22},
-        {0, 4, 6, 10, 12, 16, 19, 22}, {0, 3, 4, 8, 11, 12, 16, 20}};
+    static const int rhythms[4][8] = {{0, 3, 6, 8, 12, 14, 16, 24},
+                                      {0, 2, 4, 8, 10, 16, 20, 22},
+                                      {0, 4, 6, 10, 12, 16, 19, 22},
+                                      {0, 3, 4, 8, 11, 12, 16, 20}};
     const int *r = rhythms[rng.range(4)];
     Motif m{};
     m.count = 8;
@@ -97,9 +98,18 @@ std::vector<Note> compose(const Song &s) {
             bool hit = false;
             int note = bass_root;
             switch (s.bass_style) {
-            case 0: hit = k % 2 == 0; note = bass_root + (k % 8 == 6 ? 12 : 0); break;
-            case 1: hit = k % 4 == 2 || k == 0; note = bass_root + (k == 10 ? 7 : 0); break;
-            default: hit = k % 4 == 0; note = scale_note(s, chord + (k / 4) * 2 % 5) - 24; break;
+            case 0:
+                hit = k % 2 == 0;
+                note = bass_root + (k % 8 == 6 ? 12 : 0);
+                break;
+            case 1:
+                hit = k % 4 == 2 || k == 0;
+                note = bass_root + (k == 10 ? 7 : 0);
+                break;
+            default:
+                hit = k % 4 == 0;
+                note = scale_note(s, chord + (k / 4) * 2 % 5) - 24;
+                break;
             }
             if (hit) notes.push_back({base + k, s.bass_style == 2 ? 4 : 2, note, BASS, 0.9f});
         }
@@ -107,19 +117,24 @@ std::vector<Note> compose(const Song &s) {
         if (bar >= s.intro_bars / 2)
             for (int k : {2, 6, 10, 14})
                 for (int t = 0; t < 3; t++)
-                    notes.push_back({base + k, 1, scale_note(s, chord + 2 * t) - 12 + (t == 0 ? 12 : 0), CHORD, 0.35f});
+                    notes.push_back({base + k, 1,
+                                     scale_note(s, chord + 2 * t) - 12 + (t == 0 ? 12 : 0), CHORD,
+                                     0.35f});
         // Drums.
         bool fill = (bar % 4) == 3;
         for (int k = 0; k < 16; k++) {
             switch (s.drums) {
             case 1:
-                if (k == 0 || k == 8 || (k == 10 && bar % 2)) notes.push_back({base + k, 1, 0, KICK, 1.0f});
-                if (k == 4 || k == 12 || (fill && k >= 13)) notes.push_back({base + k, 1, 0, SNARE, k >= 13 ? 0.7f : 1.0f});
+                if (k == 0 || k == 8 || (k == 10 && bar % 2))
+                    notes.push_back({base + k, 1, 0, KICK, 1.0f});
+                if (k == 4 || k == 12 || (fill && k >= 13))
+                    notes.push_back({base + k, 1, 0, SNARE, k >= 13 ? 0.7f : 1.0f});
                 if (k % 2 == 0) notes.push_back({base + k, 1, 0, k == 14 ? OPEN_HAT : HAT, 0.6f});
                 break;
             case 2:
                 if (k % 4 == 0) notes.push_back({base + k, 1, 0, KICK, 1.0f});
-                if (k == 4 || k == 12 || (fill && k % 2 == 1 && k > 8)) notes.push_back({base + k, 1, 0, SNARE, 0.9f});
+                if (k == 4 || k == 12 || (fill && k % 2 == 1 && k > 8))
+                    notes.push_back({base + k, 1, 0, SNARE, 0.9f});
                 notes.push_back({base + k, 1, 0, HAT, k % 4 == 2 ? 0.8f : 0.4f});
                 break;
             case 3:
@@ -138,7 +153,9 @@ std::vector<Note> compose(const Song &s) {
         if (bar < s.intro_bars) continue;
         int phrase_bar = (bar - s.intro_bars) % 8;
         if (phrase_bar % 2) continue;
-        const Motif &m = phrase_bar == 4 ? b : ((bar - s.intro_bars) / 8) % 2 && phrase_bar == 6 ? c : a;
+        const Motif &m = phrase_bar == 4                                     ? b
+                         : ((bar - s.intro_bars) / 8) % 2 && phrase_bar == 6 ? c
+                                                                             : a;
         int shift = phrase_bar == 2 ? 1 : 0;
         for (int i = 0; i < m.count; i++) {
             int st = base + m.steps[i];
@@ -152,12 +169,14 @@ std::vector<Note> compose(const Song &s) {
     // The bell counter-melody doubles the lead an octave up in the second half.
     size_t n = notes.size();
     for (size_t i = 0; i < n; i++)
-        if (notes[i].instrument == LEAD && notes[i].step >= total_bars * 8 && notes[i].step % 4 == 0)
+        if (notes[i].instrument == LEAD && notes[i].step >= total_bars * 8 &&
+            notes[i].step % 4 == 0)
             notes.push_back({notes[i].step, 1, notes[i].midi + 12, BELL, 0.35f});
     return notes;
 }
 
-void render_note(std::vector<float> &mix, const Note &n, float step_seconds, const Song &s, uint32_t seed) {
+void render_note(std::vector<float> &mix, const Note &n, float step_seconds, const Song &s,
+                 uint32_t seed) {
     size_t start = size_t(n.step * step_seconds * MUSIC_RATE);
     float dur = n.length * step_seconds;
     float tail = 0.05f;
@@ -183,14 +202,16 @@ void render_note(std::vector<float> &mix, const Note &n, float step_seconds, con
             phase += f * vib / MUSIC_RATE;
             phase2 += f * 1.003f / MUSIC_RATE;
             float tone = square_wave(phase, s.lead_duty) * 0.6f + square_wave(phase2, 0.5f) * 0.25f;
-            float env = std::min(1.0f, t / 0.008f) * (t < dur ? 0.85f + 0.15f * std::exp(-t * 8) : std::exp(-(t - dur) / 0.02f));
+            float env = std::min(1.0f, t / 0.008f) *
+                        (t < dur ? 0.85f + 0.15f * std::exp(-t * 8) : std::exp(-(t - dur) / 0.02f));
             v = lp.step(tone, 0.45f) * env * 0.22f;
             break;
         }
         case BASS: {
             phase += f / MUSIC_RATE;
             float tone = saw_wave(phase) * 0.7f + square_wave(phase) * 0.3f;
-            float env = std::min(1.0f, t / 0.004f) * (t < dur ? std::exp(-t * 3) : std::exp(-(t - dur) / 0.015f));
+            float env = std::min(1.0f, t / 0.004f) *
+                        (t < dur ? std::exp(-t * 3) : std::exp(-(t - dur) / 0.015f));
             v = lp.step(tone, 0.12f + 0.25f * std::exp(-t * 20)) * env * 0.5f;
             break;
         }
@@ -202,7 +223,8 @@ void render_note(std::vector<float> &mix, const Note &n, float step_seconds, con
         case BELL: {
             phase += f / MUSIC_RATE;
             phase2 += f * 3.5f / MUSIC_RATE;
-            v = (std::sin(TAU * phase) + 0.3f * std::sin(TAU * phase2) * std::exp(-t * 12)) * env_ad(t, 0.002f, 0.18f) * 0.12f;
+            v = (std::sin(TAU * phase) + 0.3f * std::sin(TAU * phase2) * std::exp(-t * 12)) *
+                env_ad(t, 0.002f, 0.18f) * 0.12f;
             break;
         }
         case KICK: {
@@ -218,7 +240,8 @@ void render_note(std::vector<float> &mix, const Note &n, float step_seconds, con
             v = body + rattle;
             break;
         }
-        case HAT: case OPEN_HAT: {
+        case HAT:
+        case OPEN_HAT: {
             float x = noise.next();
             float hp = x - lp.step(x, 0.6f);
             v = hp * env_ad(t, 0.0005f, n.instrument == HAT ? 0.012f : 0.06f) * 0.35f;
@@ -241,9 +264,11 @@ void make_song(const Song &s) {
     std::vector<float> mix(total, 0.0f);
     std::vector<Note> notes = compose(s);
     uint32_t seed = s.seed;
-    for (const Note &n : notes) render_note(mix, n, step_seconds, s, seed++);
+    for (const Note &n : notes)
+        render_note(mix, n, step_seconds, s, seed++);
     if (!s.loop)
-        for (size_t i = 0; i < size_t(MUSIC_RATE / 2) && i < mix.size(); i++) mix[mix.size() - 1 - i] *= float(i) / (MUSIC_RATE / 2);
+        for (size_t i = 0; i < size_t(MUSIC_RATE / 2) && i < mix.size(); i++)
+            mix[mix.size() - 1 - i] *= float(i) / (MUSIC_RATE / 2);
     std::vector<int16_t> pcm = to_pcm(mix, 1.3f);
     std::vector<uint8_t> file;
     if (!music_encode(pcm.data(), pcm.size(), MUSIC_RATE, s.title, "Scrapwick demo band", &file))
@@ -255,16 +280,137 @@ void make_song(const Song &s) {
 
 void generate_music() {
     const Song songs[] = {
-        {"data/music/remix.pmx", "Neon Knuckles", 124, 16, 45, true, {0, 5, 3, 4}, 1, 0, 101, true, 0.5f, 2},
-        {"data/music/menu.pmx", "Pick Your Fists", 112, 16, 48, false, {0, 4, 5, 3}, 3, 1, 202, true, 0.25f, 2},
-        {"data/music/complete.pmx", "Round Won", 140, 3, 48, false, {0, 3, 4}, 4, 0, 303, false, 0.5f, 0},
-        {"data/music/gameover.pmx", "Lights Out", 80, 3, 45, true, {0, 5, 4}, 0, 2, 404, false, 0.25f, 0},
-        {"data/music/street.pmx", "Night Shift", 128, 24, 43, true, {0, 0, 5, 6, 3, 3, 4, 4}, 2, 0, 505, true, 0.5f, 4},
-        {"data/music/harbour.pmx", "Low Tide", 116, 24, 50, true, {0, 3, 6, 4}, 1, 1, 606, true, 0.25f, 4},
-        {"data/music/lift.pmx", "Going Up", 132, 24, 47, false, {0, 4, 5, 4}, 2, 0, 707, true, 0.5f, 2},
-        {"data/music/palace.pmx", "Red Carpet", 120, 24, 41, true, {0, 6, 5, 4}, 3, 2, 808, true, 0.5f, 4},
-        {"data/music/boss.pmx", "King of the Block", 146, 24, 40, true, {0, 1, 0, 6}, 2, 0, 909, true, 0.5f, 2},
-        {"data/music/story.pmx", "Meanwhile", 90, 8, 45, true, {0, 5, 3, 4}, 4, 2, 1010, false, 0.25f, 1},
+        {"data/music/remix.pmx",
+         "Neon Knuckles",
+         124,
+         16,
+         45,
+         true,
+         {0, 5, 3, 4},
+         1,
+         0,
+         101,
+         true,
+         0.5f,
+         2},
+        {"data/music/menu.pmx",
+         "Pick Your Fists",
+         112,
+         16,
+         48,
+         false,
+         {0, 4, 5, 3},
+         3,
+         1,
+         202,
+         true,
+         0.25f,
+         2},
+        {"data/music/complete.pmx",
+         "Round Won",
+         140,
+         3,
+         48,
+         false,
+         {0, 3, 4},
+         4,
+         0,
+         303,
+         false,
+         0.5f,
+         0},
+        {"data/music/gameover.pmx",
+         "Lights Out",
+         80,
+         3,
+         45,
+         true,
+         {0, 5, 4},
+         0,
+         2,
+         404,
+         false,
+         0.25f,
+         0},
+        {"data/music/street.pmx",
+         "Night Shift",
+         128,
+         24,
+         43,
+         true,
+         {0, 0, 5, 6, 3, 3, 4, 4},
+         2,
+         0,
+         505,
+         true,
+         0.5f,
+         4},
+        {"data/music/harbour.pmx",
+         "Low Tide",
+         116,
+         24,
+         50,
+         true,
+         {0, 3, 6, 4},
+         1,
+         1,
+         606,
+         true,
+         0.25f,
+         4},
+        {"data/music/lift.pmx",
+         "Going Up",
+         132,
+         24,
+         47,
+         false,
+         {0, 4, 5, 4},
+         2,
+         0,
+         707,
+         true,
+         0.5f,
+         2},
+        {"data/music/palace.pmx",
+         "Red Carpet",
+         120,
+         24,
+         41,
+         true,
+         {0, 6, 5, 4},
+         3,
+         2,
+         808,
+         true,
+         0.5f,
+         4},
+        {"data/music/boss.pmx",
+         "King of the Block",
+         146,
+         24,
+         40,
+         true,
+         {0, 1, 0, 6},
+         2,
+         0,
+         909,
+         true,
+         0.5f,
+         2},
+        {"data/music/story.pmx",
+         "Meanwhile",
+         90,
+         8,
+         45,
+         true,
+         {0, 5, 3, 4},
+         4,
+         2,
+         1010,
+         false,
+         0.25f,
+         1},
     };
-    for (const Song &s : songs) make_song(s);
+    for (const Song &s : songs)
+        make_song(s);
 }

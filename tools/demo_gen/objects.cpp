@@ -23,8 +23,8 @@ ModelArt object_art(const std::string &name, int w, int h, int gx, int gy,
     return art;
 }
 
-FramePlan object_frame(int variant, int strike = HIT_NONE, int damage = 0, int power = 0, bool body = true,
-                       int kind = 0) {
+FramePlan object_frame(int variant, int strike = HIT_NONE, int damage = 0, int power = 0,
+                       bool body = true, int kind = 0) {
     FramePlan f;
     f.kind = kind;
     f.variant = variant;
@@ -49,8 +49,10 @@ void draw_knife(Canvas &c, int v, float gx, float gy) {
     // Spinning in flight: four angles.
     float a = v * PI / 4;
     float ca = std::cos(a), sa = std::sin(a);
-    Capsule blade = {gx - ca * 2, gy + 10 - sa * 2, gx + ca * 9, gy + 10 + sa * 9, 2.0f, 0.6f, R_STEEL};
-    Capsule grip = {gx - ca * 2, gy + 10 - sa * 2, gx - ca * 8, gy + 10 - sa * 8, 1.8f, 1.8f, R_LEATHER};
+    Capsule blade = {gx - ca * 2, gy + 10 - sa * 2, gx + ca * 9, gy + 10 + sa * 9, 2.0f,
+                     0.6f,        R_STEEL};
+    Capsule grip = {gx - ca * 2, gy + 10 - sa * 2, gx - ca * 8, gy + 10 - sa * 8, 1.8f,
+                    1.8f,        R_LEATHER};
     draw_part(c, &grip, 1);
     draw_part(c, &blade, 1);
 }
@@ -75,7 +77,8 @@ void draw_star(Canvas &c, int v, float gx, float gy) {
     fill_polygon(layer, pts, 8, uint8_t(ramp_index(R_STEEL, 3)));
     for (int y = 0; y < layer.h; y++)
         for (int x = 0; x < layer.w; x++)
-            if (layer.get(x, y) && (x + y) % 3 == 0 && x > gx) layer.set(x, y, uint8_t(ramp_index(R_STEEL, 4)));
+            if (layer.get(x, y) && (x + y) % 3 == 0 && x > gx)
+                layer.set(x, y, uint8_t(ramp_index(R_STEEL, 4)));
     fill_ellipse(layer, gx, cy, 1.6f, 1.6f, uint8_t(ramp_index(R_STEEL, 0)));
     outline_shape(layer, OUTLINE);
     blit(c, layer, 0, 0);
@@ -111,14 +114,17 @@ void draw_steam(Canvas &c, int v, float gx, float gy) {
                 // Thinner towards the rim and as the puff ages.
                 if (dither(x, y) > (1 - d) * 1.6f - v * 0.18f) continue;
                 int shade = d < 0.3f && dy < 0 ? 3 : 2;
-                if (c.get(x, y) < ramp_index(R_GREY, shade)) c.set(x, y, uint8_t(ramp_index(R_GREY, shade)));
+                if (c.get(x, y) < ramp_index(R_GREY, shade))
+                    c.set(x, y, uint8_t(ramp_index(R_GREY, shade)));
             }
     }
 }
 
 void draw_vent(Canvas &c, int, float gx, float gy) {
     fill_rect(c, int(gx) - 14, int(gy) - 5, 28, 6, OUTLINE);
-    for (int i = 0; i < 6; i++) fill_rect(c, int(gx) - 12 + i * 4, int(gy) - 4, 3, 4, uint8_t(ramp_index(R_STEEL, 1 + (i % 2))));
+    for (int i = 0; i < 6; i++)
+        fill_rect(c, int(gx) - 12 + i * 4, int(gy) - 4, 3, 4,
+                  uint8_t(ramp_index(R_STEEL, 1 + (i % 2))));
 }
 
 void draw_food(Canvas &c, int v, float gx, float gy) {
@@ -150,7 +156,8 @@ void draw_clock(Canvas &c, int v, float gx, float gy) {
     fill_ellipse(c, gx, gy - 10, 6, 6, uint8_t(ramp_index(R_CLOTH_WHITE, 4)));
     draw_line(c, int(gx), int(gy) - 10, int(gx), int(gy) - 15, OUTLINE);
     float a = v * PI / 2;
-    draw_line(c, int(gx), int(gy) - 10, int(gx + std::cos(a) * 4), int(gy - 10 + std::sin(a) * 4), OUTLINE);
+    draw_line(c, int(gx), int(gy) - 10, int(gx + std::cos(a) * 4), int(gy - 10 + std::sin(a) * 4),
+              OUTLINE);
     fill_rect(c, int(gx) - 2, int(gy) - 21, 4, 2, uint8_t(ramp_index(R_CYAN, 1)));
 }
 
@@ -165,7 +172,11 @@ void draw_oneup(Canvas &c, int v, float gx, float gy) {
         for (int x = 0; x < layer.w; x++)
             if (layer.get(x, y)) {
                 float l = (x - gx) * 0.08f + (y - gy + 12) * 0.1f;
-                layer.set(x, y, uint8_t(ramp_index(R_RED, l < -0.4f ? 4 : l < 0.2f ? 3 : l < 0.7f ? 2 : 1)));
+                layer.set(x, y,
+                          uint8_t(ramp_index(R_RED, l < -0.4f  ? 4
+                                                    : l < 0.2f ? 3
+                                                    : l < 0.7f ? 2
+                                                               : 1)));
             }
     fill_ellipse(layer, gx - 5, gy - 15, 1.5f, 1.5f, v ? WHITE : uint8_t(ramp_index(R_RED, 4)));
     outline_shape(layer, OUTLINE);
@@ -201,7 +212,8 @@ void draw_barrel(Canvas &c, int v, float gx, float gy, int ramp) {
     if (v == 0) {
         Capsule body = {gx, gy - 30, gx, gy - 8, 12, 12, ramp};
         draw_part(c, &body, 1);
-        for (int y : {int(gy) - 28, int(gy) - 10}) fill_rect(c, int(gx) - 12, y, 25, 2, uint8_t(ramp_index(R_STEEL, 1)));
+        for (int y : {int(gy) - 28, int(gy) - 10})
+            fill_rect(c, int(gx) - 12, y, 25, 2, uint8_t(ramp_index(R_STEEL, 1)));
         fill_ellipse(c, gx, gy - 38, 10, 2.5f, uint8_t(ramp_index(ramp, 0)));
     } else {
         Capsule a = {gx - 10, gy - 12, gx - 2, gy - 26, 5, 4, ramp};
@@ -215,21 +227,32 @@ void write_objects() {
     // Projectiles: the whole drawing is the attack box. They have no body
     // box: a player walking into an enemy-type body that flies level would
     // grab it.
-    write_model_frames(object_art("knife", 32, 24, 16, 2, draw_knife),
-                       {one_anim("idle", 4, 1, {object_frame(0, HIT_BODY, 8, 0, false), object_frame(1, HIT_BODY, 8, 0, false),
-                                                 object_frame(2, HIT_BODY, 8, 0, false), object_frame(3, HIT_BODY, 8, 0, false)})});
+    write_model_frames(
+        object_art("knife", 32, 24, 16, 2, draw_knife),
+        {one_anim("idle", 4, 1,
+                  {object_frame(0, HIT_BODY, 8, 0, false), object_frame(1, HIT_BODY, 8, 0, false),
+                   object_frame(2, HIT_BODY, 8, 0, false),
+                   object_frame(3, HIT_BODY, 8, 0, false)})});
     write_model_frames(object_art("shot", 40, 56, 20, 52, draw_shot),
-                       {one_anim("idle", 5, 1, {object_frame(0, HIT_BODY, 10, 1, false, 1), object_frame(1, HIT_BODY, 10, 1, false, 1)})});
+                       {one_anim("idle", 5, 1,
+                                 {object_frame(0, HIT_BODY, 10, 1, false, 1),
+                                  object_frame(1, HIT_BODY, 10, 1, false, 1)})});
     write_model_frames(object_art("star", 24, 24, 12, 20, draw_star),
-                       {one_anim("idle", 3, 1, {object_frame(0, HIT_BODY, 6, 0, false), object_frame(1, HIT_BODY, 6, 0, false)})});
+                       {one_anim("idle", 3, 1,
+                                 {object_frame(0, HIT_BODY, 6, 0, false),
+                                  object_frame(1, HIT_BODY, 6, 0, false)})});
     // Effects without bodies.
     write_model_frames(object_art("flash", 40, 36, 20, 32, draw_flash),
-                       {one_anim("idle", 3, 0, {object_frame(0, 0, 0, 0, false), object_frame(1, 0, 0, 0, false),
-                                                 object_frame(2, 0, 0, 0, false)})});
+                       {one_anim("idle", 3, 0,
+                                 {object_frame(0, 0, 0, 0, false), object_frame(1, 0, 0, 0, false),
+                                  object_frame(2, 0, 0, 0, false)})});
     std::vector<FramePlan> puff;
-    for (int i = 0; i < 5; i++) puff.push_back(object_frame(i, 0, 0, 0, false));
-    write_model_frames(object_art("steam", 48, 64, 24, 62, draw_steam), {one_anim("idle", 12, 0, puff)});
-    write_model_frames(object_art("vent", 32, 10, 16, 8, draw_vent), {one_anim("idle", 100, 1, {object_frame(0, 0, 0, 0, false)})});
+    for (int i = 0; i < 5; i++)
+        puff.push_back(object_frame(i, 0, 0, 0, false));
+    write_model_frames(object_art("steam", 48, 64, 24, 62, draw_steam),
+                       {one_anim("idle", 12, 0, puff)});
+    write_model_frames(object_art("vent", 32, 10, 16, 8, draw_vent),
+                       {one_anim("idle", 100, 1, {object_frame(0, 0, 0, 0, false)})});
     // Items glint now and then.
     auto glint = [](int delay) {
         FramePlan a = object_frame(0), b = object_frame(1);
@@ -237,23 +260,35 @@ void write_objects() {
         b.delay = 8;
         return std::vector<FramePlan>{a, b};
     };
-    write_model_frames(object_art("food", 40, 28, 20, 26, draw_food), {one_anim("idle", 80, 1, glint(80))});
-    write_model_frames(object_art("money", 28, 28, 14, 26, draw_money), {one_anim("idle", 80, 1, glint(80))});
-    write_model_frames(object_art("clock", 28, 28, 14, 26, draw_clock),
-                       {one_anim("idle", 25, 1, {object_frame(0), object_frame(1), object_frame(2), object_frame(3)})});
-    write_model_frames(object_art("oneup", 28, 26, 14, 24, draw_oneup), {one_anim("idle", 60, 1, glint(60))});
+    write_model_frames(object_art("food", 40, 28, 20, 26, draw_food),
+                       {one_anim("idle", 80, 1, glint(80))});
+    write_model_frames(object_art("money", 28, 28, 14, 26, draw_money),
+                       {one_anim("idle", 80, 1, glint(80))});
+    write_model_frames(
+        object_art("clock", 28, 28, 14, 26, draw_clock),
+        {one_anim("idle", 25, 1,
+                  {object_frame(0), object_frame(1), object_frame(2), object_frame(3)})});
+    write_model_frames(object_art("oneup", 28, 26, 14, 24, draw_oneup),
+                       {one_anim("idle", 60, 1, glint(60))});
     // Obstacles: standing and broken.
     write_model_frames(object_art("crate", 48, 40, 24, 36, draw_crate),
-                       {one_anim("idle", 100, 1, {object_frame(0)}), one_anim("fall", 20, 0, {object_frame(1), object_frame(2)})});
-    write_model_frames(object_art("barrel", 40, 48, 20, 44, [](Canvas &c, int v, float x, float y) { draw_barrel(c, v, x, y, R_ORANGE); }),
-                       {one_anim("idle", 100, 1, {object_frame(0)}), one_anim("fall", 20, 0, {object_frame(1)})});
-    write_model_frames(object_art("drum", 40, 48, 20, 44, [](Canvas &c, int v, float x, float y) { draw_barrel(c, v, x, y, R_BLUE); }),
-                       {one_anim("idle", 100, 1, {object_frame(0)}), one_anim("fall", 20, 0, {object_frame(1)})});
+                       {one_anim("idle", 100, 1, {object_frame(0)}),
+                        one_anim("fall", 20, 0, {object_frame(1), object_frame(2)})});
+    write_model_frames(
+        object_art("barrel", 40, 48, 20, 44,
+                   [](Canvas &c, int v, float x, float y) { draw_barrel(c, v, x, y, R_ORANGE); }),
+        {one_anim("idle", 100, 1, {object_frame(0)}), one_anim("fall", 20, 0, {object_frame(1)})});
+    write_model_frames(
+        object_art("drum", 40, 48, 20, 44,
+                   [](Canvas &c, int v, float x, float y) { draw_barrel(c, v, x, y, R_BLUE); }),
+        {one_anim("idle", 100, 1, {object_frame(0)}), one_anim("fall", 20, 0, {object_frame(1)})});
 }
 
 } // namespace
 
-void generate_objects() { write_objects(); }
+void generate_objects() {
+    write_objects();
+}
 
 void draw_item_picture(Canvas &c, int which, float x, float y) {
     switch (which) {

@@ -6,21 +6,36 @@
 
 SceneryColours night_colours() {
     SceneryColours c{};
-    c.dark[S_SKY] = {6, 4, 22};       c.light[S_SKY] = {88, 40, 120};
-    c.dark[S_FAR] = {12, 12, 34};     c.light[S_FAR] = {60, 62, 110};
-    c.dark[S_NEAR] = {18, 16, 30};    c.light[S_NEAR] = {110, 100, 130};
-    c.dark[S_WINDOW] = {70, 50, 20};  c.light[S_WINDOW] = {255, 236, 150};
-    c.dark[S_STREET] = {20, 20, 28};  c.light[S_STREET] = {130, 130, 150};
-    c.dark[S_BRICK] = {40, 14, 18};   c.light[S_BRICK] = {190, 90, 80};
-    c.dark[S_NEONPINK] = {90, 0, 60}; c.light[S_NEONPINK] = {255, 120, 230};
-    c.dark[S_NEONCYAN] = {0, 50, 90}; c.light[S_NEONCYAN] = {120, 255, 255};
-    c.dark[S_GREEN] = {8, 30, 16};    c.light[S_GREEN] = {90, 180, 90};
-    c.dark[S_WOOD] = {40, 22, 10};    c.light[S_WOOD] = {200, 140, 80};
-    c.dark[S_METAL] = {24, 28, 36};   c.light[S_METAL] = {190, 200, 215};
-    c.dark[S_WATER] = {4, 16, 40};    c.light[S_WATER] = {70, 140, 200};
-    c.dark[S_GLOW] = {30, 20, 8};     c.light[S_GLOW] = {160, 120, 60};
-    c.dark[S_CONCRETE] = {50, 48, 56};c.light[S_CONCRETE] = {200, 196, 190};
-    c.dark[S_GOLD] = {90, 50, 0};     c.light[S_GOLD] = {255, 230, 120};
+    c.dark[S_SKY] = {6, 4, 22};
+    c.light[S_SKY] = {88, 40, 120};
+    c.dark[S_FAR] = {12, 12, 34};
+    c.light[S_FAR] = {60, 62, 110};
+    c.dark[S_NEAR] = {18, 16, 30};
+    c.light[S_NEAR] = {110, 100, 130};
+    c.dark[S_WINDOW] = {70, 50, 20};
+    c.light[S_WINDOW] = {255, 236, 150};
+    c.dark[S_STREET] = {20, 20, 28};
+    c.light[S_STREET] = {130, 130, 150};
+    c.dark[S_BRICK] = {40, 14, 18};
+    c.light[S_BRICK] = {190, 90, 80};
+    c.dark[S_NEONPINK] = {90, 0, 60};
+    c.light[S_NEONPINK] = {255, 120, 230};
+    c.dark[S_NEONCYAN] = {0, 50, 90};
+    c.light[S_NEONCYAN] = {120, 255, 255};
+    c.dark[S_GREEN] = {8, 30, 16};
+    c.light[S_GREEN] = {90, 180, 90};
+    c.dark[S_WOOD] = {40, 22, 10};
+    c.light[S_WOOD] = {200, 140, 80};
+    c.dark[S_METAL] = {24, 28, 36};
+    c.light[S_METAL] = {190, 200, 215};
+    c.dark[S_WATER] = {4, 16, 40};
+    c.light[S_WATER] = {70, 140, 200};
+    c.dark[S_GLOW] = {30, 20, 8};
+    c.light[S_GLOW] = {160, 120, 60};
+    c.dark[S_CONCRETE] = {50, 48, 56};
+    c.light[S_CONCRETE] = {200, 196, 190};
+    c.dark[S_GOLD] = {90, 50, 0};
+    c.light[S_GOLD] = {255, 230, 120};
     c.neon_a = {80, 0, 70};
     c.neon_b = {255, 90, 220};
     return c;
@@ -28,11 +43,16 @@ SceneryColours night_colours() {
 
 SceneryColours dusk_colours() {
     SceneryColours c = night_colours();
-    c.dark[S_SKY] = {60, 24, 60};     c.light[S_SKY] = {255, 170, 90};
-    c.dark[S_FAR] = {50, 30, 60};     c.light[S_FAR] = {170, 110, 120};
-    c.dark[S_NEAR] = {30, 22, 34};    c.light[S_NEAR] = {150, 120, 120};
-    c.dark[S_WATER] = {12, 22, 58};   c.light[S_WATER] = {150, 170, 220};
-    c.dark[S_WOOD] = {46, 26, 14};    c.light[S_WOOD] = {210, 160, 100};
+    c.dark[S_SKY] = {60, 24, 60};
+    c.light[S_SKY] = {255, 170, 90};
+    c.dark[S_FAR] = {50, 30, 60};
+    c.light[S_FAR] = {170, 110, 120};
+    c.dark[S_NEAR] = {30, 22, 34};
+    c.light[S_NEAR] = {150, 120, 120};
+    c.dark[S_WATER] = {12, 22, 58};
+    c.light[S_WATER] = {150, 170, 220};
+    c.dark[S_WOOD] = {46, 26, 14};
+    c.light[S_WOOD] = {210, 160, 100};
     c.neon_a = {0, 40, 80};
     c.neon_b = {120, 240, 255};
     return c;
@@ -40,10 +60,14 @@ SceneryColours dusk_colours() {
 
 SceneryColours steel_colours() {
     SceneryColours c = night_colours();
-    c.dark[S_SKY] = {10, 20, 30};     c.light[S_SKY] = {70, 110, 130};
-    c.dark[S_FAR] = {20, 30, 36};     c.light[S_FAR] = {90, 120, 130};
-    c.dark[S_NEAR] = {26, 26, 30};    c.light[S_NEAR] = {140, 140, 150};
-    c.dark[S_METAL] = {20, 26, 30};   c.light[S_METAL] = {170, 200, 210};
+    c.dark[S_SKY] = {10, 20, 30};
+    c.light[S_SKY] = {70, 110, 130};
+    c.dark[S_FAR] = {20, 30, 36};
+    c.light[S_FAR] = {90, 120, 130};
+    c.dark[S_NEAR] = {26, 26, 30};
+    c.light[S_NEAR] = {140, 140, 150};
+    c.dark[S_METAL] = {20, 26, 30};
+    c.light[S_METAL] = {170, 200, 210};
     c.neon_a = {60, 50, 0};
     c.neon_b = {255, 220, 60};
     return c;
@@ -51,10 +75,14 @@ SceneryColours steel_colours() {
 
 SceneryColours palace_colours() {
     SceneryColours c = night_colours();
-    c.dark[S_SKY] = {20, 0, 10};      c.light[S_SKY] = {140, 30, 40};
-    c.dark[S_FAR] = {30, 8, 16};      c.light[S_FAR] = {120, 50, 60};
-    c.dark[S_NEAR] = {30, 14, 20};    c.light[S_NEAR] = {170, 120, 110};
-    c.dark[S_STREET] = {30, 10, 14};  c.light[S_STREET] = {200, 150, 130};
+    c.dark[S_SKY] = {20, 0, 10};
+    c.light[S_SKY] = {140, 30, 40};
+    c.dark[S_FAR] = {30, 8, 16};
+    c.light[S_FAR] = {120, 50, 60};
+    c.dark[S_NEAR] = {30, 14, 20};
+    c.light[S_NEAR] = {170, 120, 110};
+    c.dark[S_STREET] = {30, 10, 14};
+    c.light[S_STREET] = {200, 150, 130};
     c.neon_a = {90, 10, 0};
     c.neon_b = {255, 200, 60};
     return c;
@@ -62,7 +90,8 @@ SceneryColours palace_colours() {
 
 Palette scenery_palette(const SceneryColours &c) {
     Palette pal = sprite_palette();
-    for (int r = 0; r < SCENERY_RAMPS; r++) put_scenery_ramp(pal, r, c.dark[r], c.light[r]);
+    for (int r = 0; r < SCENERY_RAMPS; r++)
+        put_scenery_ramp(pal, r, c.dark[r], c.light[r]);
     put_neon(pal, c.neon_a, c.neon_b);
     return pal;
 }
@@ -71,7 +100,8 @@ void paint_sky(Canvas &c, int y0, int y1, int top_shade, int bottom_shade, int r
     for (int y = y0; y < y1; y++) {
         float t = float(y - y0) / std::max(1, y1 - y0 - 1);
         float s = top_shade + (bottom_shade - top_shade) * t;
-        for (int x = 0; x < c.w; x++) c.set(x, y, sc(ramp, int(s + dither(x, y) * 0.99f)));
+        for (int x = 0; x < c.w; x++)
+            c.set(x, y, sc(ramp, int(s + dither(x, y) * 0.99f)));
     }
 }
 
@@ -79,8 +109,10 @@ void paint_stars(Canvas &c, int y1, int seed) {
     for (int y = 0; y < y1; y++)
         for (int x = 0; x < c.w; x++) {
             float n = hash_noise(x, y, seed);
-            if (n > 0.996f) c.set(x, y, sc(S_WINDOW, 7));
-            else if (n > 0.990f) c.set(x, y, sc(S_SKY, 6));
+            if (n > 0.996f)
+                c.set(x, y, sc(S_WINDOW, 7));
+            else if (n > 0.990f)
+                c.set(x, y, sc(S_SKY, 6));
         }
 }
 
@@ -91,10 +123,12 @@ void paint_building(Canvas &c, int x, int y, int w, int h, int ramp, int seed, b
             c.set(x + i, y + j, sc(ramp, shade));
         }
     // Roof edge and a water tank or antenna now and then.
-    for (int i = 0; i < w; i++) c.set(x + i, y, sc(ramp, 4));
+    for (int i = 0; i < w; i++)
+        c.set(x + i, y, sc(ramp, 4));
     if (hash_noise(x, y, seed) > 0.6f) {
         int ax = x + w / 2;
-        for (int j = 1; j < 10; j++) c.set(ax, y - j, sc(ramp, 3));
+        for (int j = 1; j < 10; j++)
+            c.set(ax, y - j, sc(ramp, 3));
         c.set(ax, y - 10, sc(S_NEONPINK, 7));
     }
     if (!lit) return;
@@ -106,7 +140,8 @@ void paint_building(Canvas &c, int x, int y, int w, int h, int ramp, int seed, b
         }
 }
 
-void paint_skyline(Canvas &c, int base_y, int min_h, int max_h, int ramp, int seed, bool windows, int period) {
+void paint_skyline(Canvas &c, int base_y, int min_h, int max_h, int ramp, int seed, bool windows,
+                   int period) {
     int x = -4;
     int k = 0;
     while (x < c.w) {

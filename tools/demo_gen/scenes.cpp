@@ -16,9 +16,11 @@ namespace {
 // use.
 int unused_index(const Canvas &c, const Canvas *before = nullptr) {
     bool used[256] = {};
-    for (uint8_t p : c.px) used[p] = true;
+    for (uint8_t p : c.px)
+        used[p] = true;
     if (before)
-        for (uint8_t p : before->px) used[p] = true;
+        for (uint8_t p : before->px)
+            used[p] = true;
     for (int i = 255; i > 0; i--)
         if (!used[i]) return i;
     return -1;
@@ -109,7 +111,8 @@ void logo_scene() {
     Reel reel;
     Canvas c(320, 240, 0);
     for (int y = 0; y < 240; y++)
-        for (int x = 0; x < 320; x++) c.set(x, y, sc(S_SKY, int(2.0f * (1 - std::fabs(y - 120) / 120.0f) + dither(x, y))));
+        for (int x = 0; x < 320; x++)
+            c.set(x, y, sc(S_SKY, int(2.0f * (1 - std::fabs(y - 120) / 120.0f) + dither(x, y))));
     reel.add(c, 20);
     const char *word = "SCRAPWICK";
     for (int k = 1; k <= 9; k++) {
@@ -126,7 +129,8 @@ void logo_scene() {
     Canvas done = c;
     fill_rect(done, 0, 0, 320, 240, 0);
     for (int y = 0; y < 240; y++)
-        for (int x = 0; x < 320; x++) done.set(x, y, sc(S_SKY, int(2.0f * (1 - std::fabs(y - 120) / 120.0f) + dither(x, y))));
+        for (int x = 0; x < 320; x++)
+            done.set(x, y, sc(S_SKY, int(2.0f * (1 - std::fabs(y - 120) / 120.0f) + dither(x, y))));
     letter_text(done, 43, 99, word, 6, OUTLINE, OUTLINE);
     letter_text(done, 40, 96, word, 6, sc(S_METAL, 7), sc(S_METAL, 4));
     letter_text(done, 106, 150, "ENGINE", 3, sc(S_NEONCYAN, 6), sc(S_NEONCYAN, 4));
@@ -156,7 +160,8 @@ void intro_scene() {
             paint_sky(c, 0, 240, 0, 5);
             paint_skyline(c, 200, 60, 140, S_FAR, 71, true, 0);
             for (int y = 200; y < 240; y++)
-                for (int x = 0; x < 320; x++) c.set(x, y, sc(S_STREET, 1 + int(dither(x, y))));
+                for (int x = 0; x < 320; x++)
+                    c.set(x, y, sc(S_STREET, 1 + int(dither(x, y))));
             Look boss = character_look("magnus");
             boss.scale = 1.9f;
             Pose p;
@@ -234,7 +239,8 @@ Pose guard_pose() {
 // A small stage under the text where Rex shows the move of the page.
 void demo_strip(Canvas &c, int page, int beat) {
     for (int y = 196; y < 240; y++)
-        for (int x = 0; x < 320; x++) c.set(x, y, sc(S_STREET, 2 + int(dither(x, y) + (y - 196) / 22.0f)));
+        for (int x = 0; x < 320; x++)
+            c.set(x, y, sc(S_STREET, 2 + int(dither(x, y) + (y - 196) / 22.0f)));
     Look rex = character_look("rex");
     Pose p = guard_pose();
     if (page == 0) {
@@ -275,7 +281,8 @@ void demo_strip(Canvas &c, int page, int beat) {
         }
         draw_figure(c, rex, p, 160, 230);
     } else {
-        for (int k = 0; k < 6; k++) draw_item_picture(c, k, 40 + k * 48, 224);
+        for (int k = 0; k < 6; k++)
+            draw_item_picture(c, k, 40 + k * 48, 224);
         int at = beat % 6;
         fill_rect(c, 40 + at * 48 - 16, 228, 32, 2, sc(S_GOLD, 7));
     }
@@ -289,9 +296,14 @@ void howto_scene() {
         const char *lines[4];
     };
     const Page pages[] = {
-        {"HOW TO PLAY", {"MOVE WITH THE STICK", "ATTACK: PUNCH COMBOS", "JUMP: JUMP, ATTACK IN THE AIR", "SPECIAL: SPIN, COSTS HEALTH"}},
-        {"GRABS", {"WALK INTO AN ENEMY TO GRAB", "ATTACK: KNEE AND HEADBUTT", "AWAY + ATTACK: THROW", ""}},
-        {"ITEMS", {"FOOD HEALS, MONEY SCORES", "THE CLOCK RESETS THE TIMER", "THE HEART GIVES A LIFE", "BREAK CRATES AND BARRELS"}},
+        {"HOW TO PLAY",
+         {"MOVE WITH THE STICK", "ATTACK: PUNCH COMBOS", "JUMP: JUMP, ATTACK IN THE AIR",
+          "SPECIAL: SPIN, COSTS HEALTH"}},
+        {"GRABS",
+         {"WALK INTO AN ENEMY TO GRAB", "ATTACK: KNEE AND HEADBUTT", "AWAY + ATTACK: THROW", ""}},
+        {"ITEMS",
+         {"FOOD HEALS, MONEY SCORES", "THE CLOCK RESETS THE TIMER", "THE HEART GIVES A LIFE",
+          "BREAK CRATES AND BARRELS"}},
     };
     for (int page = 0; page < 3; page++) {
         for (int beat = 0; beat < 12; beat++) {
@@ -308,7 +320,8 @@ void howto_scene() {
     write_animated_gif("data/scenes/howto.gif", 320, 240, reel.frames, pal);
 }
 
-void cut_scene(const char *path, const SceneryColours &colours, const char *line1, const char *line2, bool boat) {
+void cut_scene(const char *path, const SceneryColours &colours, const char *line1,
+               const char *line2, bool boat) {
     Palette pal = scene_palette(colours);
     Reel reel;
     for (int i = 0; i < 10; i++) {
@@ -317,16 +330,20 @@ void cut_scene(const char *path, const SceneryColours &colours, const char *line
         if (boat) {
             for (int y = 150; y < 240; y++)
                 for (int x = 0; x < 320; x++)
-                    c.set(x, y, sc(S_WATER, 2 + int(std::sin(x * 0.1f + y * 0.3f + i) + 1 + dither(x, y))));
+                    c.set(
+                        x, y,
+                        sc(S_WATER, 2 + int(std::sin(x * 0.1f + y * 0.3f + i) + 1 + dither(x, y))));
             int bx = 40 + i * 16;
-            float hull[8] = {float(bx), 150, float(bx + 90), 150, float(bx + 76), 172, float(bx + 10), 172};
+            float hull[8] = {float(bx),      150, float(bx + 90), 150,
+                             float(bx + 76), 172, float(bx + 10), 172};
             fill_polygon(c, hull, 4, sc(S_BRICK, 3));
             fill_rect(c, bx + 20, 132, 40, 18, sc(S_CONCRETE, 5));
             fill_rect(c, bx + 36, 116, 6, 16, sc(S_METAL, 2));
         } else {
             paint_skyline(c, 200, 60, 150, S_FAR, 81, true, 0);
             for (int y = 200; y < 240; y++)
-                for (int x = 0; x < 320; x++) c.set(x, y, sc(S_STREET, 1 + int(dither(x, y))));
+                for (int x = 0; x < 320; x++)
+                    c.set(x, y, sc(S_STREET, 1 + int(dither(x, y))));
         }
         caption(c, 30, line1, 2);
         if (i >= 4) caption(c, 54, line2, 2);
@@ -343,5 +360,6 @@ void generate_scenes_art() {
     howto_scene();
     cut_scene("data/scenes/harbour.gif", dusk_colours(), "THE GANG FLEES", "TO THE HARBOUR", true);
     cut_scene("data/scenes/tower.gif", steel_colours(), "THEIR HIDEOUT:", "THE TOWER", false);
-    cut_scene("data/scenes/ending.gif", night_colours(), "MAGNUS IS BEATEN", "THE CITY IS FREE", false);
+    cut_scene("data/scenes/ending.gif", night_colours(), "MAGNUS IS BEATEN", "THE CITY IS FREE",
+              false);
 }

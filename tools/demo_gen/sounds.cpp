@@ -23,10 +23,12 @@ using Voice = std::function<float(float t, Noise &n)>;
 void render(const char *path, float seconds, uint32_t seed, float gain, const Voice &voice) {
     std::vector<float> mix(size_t(seconds * SFX_RATE));
     Noise noise(seed);
-    for (size_t i = 0; i < mix.size(); i++) mix[i] = voice(float(i) / SFX_RATE, noise);
+    for (size_t i = 0; i < mix.size(); i++)
+        mix[i] = voice(float(i) / SFX_RATE, noise);
     // Short fade at the end so no click remains.
     size_t fade = std::min<size_t>(mix.size(), 200);
-    for (size_t i = 0; i < fade; i++) mix[mix.size() - 1 - i] *= float(i) / fade;
+    for (size_t i = 0; i < fade; i++)
+        mix[mix.size() - 1 - i] *= float(i) / fade;
     write_wav16(path, to_pcm(mix, gain), SFX_RATE);
 }
 
@@ -60,7 +62,8 @@ Voice arpeggio(std::vector<float> notes, float step, float duty) {
         float local = t - k * step;
         *phase += note_hz(notes[k]) / SFX_RATE;
         float tone = square_wave(*phase, duty) * 0.4f + std::sin(TAU * *phase * 2) * 0.2f;
-        float tail = k + 1 == notes.size() ? env_ad(local, 0.002f, step * 2.5f) : env_ad(local, 0.002f, step * 0.8f);
+        float tail = k + 1 == notes.size() ? env_ad(local, 0.002f, step * 2.5f)
+                                           : env_ad(local, 0.002f, step * 0.8f);
         return tone * tail;
     };
 }
@@ -117,7 +120,8 @@ Voice wood_break() {
     auto lp = std::make_shared<LowPass>();
     return [=](float t, Noise &n) {
         float v = 0;
-        for (int k = 0; k < 4; k++) v += env_ad(t - k * 0.045f, 0.001f, 0.03f);
+        for (int k = 0; k < 4; k++)
+            v += env_ad(t - k * 0.045f, 0.001f, 0.03f);
         float knock = std::sin(TAU * 180 * t) * env_ad(t, 0.002f, 0.08f);
         return lp->step(n.next() * v, 0.45f) * 1.2f + knock * 0.7f;
     };
@@ -134,7 +138,8 @@ void generate_sounds() {
     render((dir + "jump.wav").c_str(), 0.22f, 5, 1.0f, sweep(220, 520, 0.2f, 0.3f));
     render((dir + "indirect.wav").c_str(), 0.3f, 6, 1.2f, impact(70, 0.5f, 0.26f));
     render((dir + "punch.wav").c_str(), 0.16f, 7, 1.2f, whoosh(0.1f, 0.5f, 0.15f));
-    render((dir + "1up.wav").c_str(), 0.9f, 8, 1.1f, arpeggio({67, 72, 76, 79, 84, 88}, 0.08f, 0.5f));
+    render((dir + "1up.wav").c_str(), 0.9f, 8, 1.1f,
+           arpeggio({67, 72, 76, 79, 84, 88}, 0.08f, 0.5f));
     render((dir + "timeover.wav").c_str(), 1.2f, 9, 1.0f, sweep(440, 110, 1.1f, 0.5f, 0.03f));
     render((dir + "beep.wav").c_str(), 0.06f, 10, 0.9f, sweep(880, 880, 0.05f, 0.5f));
     render((dir + "beep2.wav").c_str(), 0.18f, 11, 0.9f, arpeggio({81, 88}, 0.05f, 0.5f));

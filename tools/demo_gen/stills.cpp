@@ -10,7 +10,8 @@ void generate_palette_file() {
     // The full 768-byte table; the engine takes the first 128 entries.
     Palette pal = sprite_palette();
     std::vector<uint8_t> bytes;
-    for (const Rgb &c : pal) bytes.insert(bytes.end(), {c.r, c.g, c.b});
+    for (const Rgb &c : pal)
+        bytes.insert(bytes.end(), {c.r, c.g, c.b});
     write_bytes("data/pal.act", bytes);
 }
 
@@ -33,7 +34,8 @@ void generate_standard_sprites() {
         for (int y = 0; y < c.h; y++)
             for (int x = 0; x < c.w; x++)
                 if (c.get(x, y) && y > 12) c.set(x, y, uint8_t(ramp_index(R_GOLD, 2)));
-        letter_text(c, 6, 9, "GO", 1, uint8_t(ramp_index(R_CRIMSON, 1)), uint8_t(ramp_index(R_CRIMSON, 1)));
+        letter_text(c, 6, 9, "GO", 1, uint8_t(ramp_index(R_CRIMSON, 1)),
+                    uint8_t(ramp_index(R_CRIMSON, 1)));
         outline_shape(c, OUTLINE);
         write_gif("data/sprites/arrow.gif", c, pal);
     }
@@ -46,9 +48,12 @@ void generate_standard_sprites() {
             int x0 = 11 - r / 4, x1 = 200 + 2 * r;
             for (int x = x0; x <= x1; x++) {
                 uint8_t col = OUTLINE;
-                if (r < 3) col = uint8_t(ramp_index(R_LEATHER, 1 - r / 2 < 0 ? 0 : 1 - r / 2));
-                else if (x < x0 + 3) col = uint8_t(ramp_index(R_GREY, 0));
-                else if (r < 12 && hash_noise(x, r, 3) > 0.8f) col = uint8_t(ramp_index(R_HAIR_BLACK, 1));
+                if (r < 3)
+                    col = uint8_t(ramp_index(R_LEATHER, 1 - r / 2 < 0 ? 0 : 1 - r / 2));
+                else if (x < x0 + 3)
+                    col = uint8_t(ramp_index(R_GREY, 0));
+                else if (r < 12 && hash_noise(x, r, 3) > 0.8f)
+                    col = uint8_t(ramp_index(R_HAIR_BLACK, 1));
                 c.set(x, r, col);
             }
         }
@@ -91,7 +96,9 @@ void generate_menu_backgrounds() {
     {
         Canvas c(320, 240, 0);
         for (int y = 0; y < 240; y++)
-            for (int x = 0; x < 320; x++) c.set(x, y, sc(S_SKY, int(2.0f * (1 - std::fabs(y - 120) / 120.0f) + dither(x, y))));
+            for (int x = 0; x < 320; x++)
+                c.set(x, y,
+                      sc(S_SKY, int(2.0f * (1 - std::fabs(y - 120) / 120.0f) + dither(x, y))));
         letter_text(c, 40 + 3, 96 + 3, "SCRAPWICK", 6, OUTLINE, OUTLINE);
         letter_text(c, 40, 96, "SCRAPWICK", 6, sc(S_METAL, 7), sc(S_METAL, 4));
         letter_text(c, 106, 150, "ENGINE", 3, sc(S_NEONCYAN, 6), sc(S_NEONCYAN, 4));
@@ -117,7 +124,8 @@ void generate_menu_backgrounds() {
         paint_sky(c, 0, 240, 0, 3);
         paint_skyline(c, 190, 40, 120, S_FAR, 23, true, 0);
         for (int y = 190; y < 240; y++)
-            for (int x = 0; x < 320; x++) c.set(x, y, sc(S_STREET, 1 + int(dither(x, y) + (y - 190) / 25.0f)));
+            for (int x = 0; x < 320; x++)
+                c.set(x, y, sc(S_STREET, 1 + int(dither(x, y) + (y - 190) / 25.0f)));
         const int spots[2] = {83, 238};
         for (int px : spots) {
             // A soft cone of light: solid in its core, thinning to a screen-door
@@ -127,7 +135,8 @@ void generate_menu_backgrounds() {
                 for (int x = int(px - half); x <= int(px + half); x++) {
                     float edge = std::fabs(x - px) / half;
                     float density = 0.75f - edge * 0.6f;
-                    if (dither(x, y) < density) c.set(x, y, sc(S_GLOW, 2 + int((1 - edge) * 2.5f) + (y - 40) / 96));
+                    if (dither(x, y) < density)
+                        c.set(x, y, sc(S_GLOW, 2 + int((1 - edge) * 2.5f) + (y - 40) / 96));
                 }
             }
             fill_ellipse(c, px, 229, 40, 8, sc(S_METAL, 2));

@@ -23,13 +23,19 @@ struct LowPass {
     float step(float x, float a) { return y += (x - y) * a; } // a 0..1
 };
 
-inline float square_wave(float phase, float duty = 0.5f) { return phase - std::floor(phase) < duty ? 1.0f : -1.0f; }
-inline float saw_wave(float phase) { return 2.0f * (phase - std::floor(phase)) - 1.0f; }
+inline float square_wave(float phase, float duty = 0.5f) {
+    return phase - std::floor(phase) < duty ? 1.0f : -1.0f;
+}
+inline float saw_wave(float phase) {
+    return 2.0f * (phase - std::floor(phase)) - 1.0f;
+}
 inline float tri_wave(float phase) {
     float f = phase - std::floor(phase);
     return f < 0.5f ? 4 * f - 1 : 3 - 4 * f;
 }
-inline float note_hz(float midi) { return 440.0f * std::pow(2.0f, (midi - 69.0f) / 12.0f); }
+inline float note_hz(float midi) {
+    return 440.0f * std::pow(2.0f, (midi - 69.0f) / 12.0f);
+}
 // Attack-decay envelope: rises over a seconds, then falls exponentially.
 inline float env_ad(float t, float a, float d) {
     if (t < 0) return 0;
