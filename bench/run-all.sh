@@ -3,7 +3,7 @@
 # whole-program figures, and prints all goals together at the end. Extra arguments go to every program.
 BUILD=${1:-build-bench}
 [ $# -gt 0 ] && shift
-SUMMARY="$BUILD/bench-summary.txt"
+SUMMARY="$(cd "$BUILD" && pwd)/bench-summary.txt"
 : > "$SUMMARY"
 status=0
 for program in "$BUILD"/bench_*; do
