@@ -76,12 +76,12 @@ void title_lettering(Canvas &c, int y) {
     letter_text(c, x2, y + 45, line2, s2, sc(S_GOLD, 7), sc(S_GOLD, 4));
 }
 
-Canvas city_backdrop(int seed) {
+Canvas city_backdrop(int seed, float moon_x = 258, float moon_y = 40) {
     Canvas c(320, 240, 0);
     paint_sky(c, 0, 170, 0, 5);
     paint_stars(c, 110, seed);
-    fill_ellipse(c, 258, 40, 16, 16, sc(S_WINDOW, 7));
-    fill_ellipse(c, 264, 36, 13, 13, sc(S_SKY, 1));
+    fill_ellipse(c, moon_x, moon_y, 16, 16, sc(S_WINDOW, 7));
+    fill_ellipse(c, moon_x + 6, moon_y - 4, 13, 13, sc(S_SKY, 1));
     paint_skyline(c, 175, 30, 90, S_FAR, seed + 1, true, 0);
     paint_skyline(c, 200, 20, 60, S_NEAR, seed + 2, true, 0);
     paint_floor(c, 200, 240, S_STREET, 28, 0);
@@ -110,11 +110,21 @@ void generate_menu_backgrounds() {
         Canvas c = city_backdrop(11);
         title_lettering(c, 30);
         write_gif("data/bgs/title.gif", c, pal);
-        // Menu: the same city with a dark plate behind the four items.
-        for (int y = 150; y < 202; y++)
-            for (int x = 108; x < 212; x++) {
-                bool edge = y == 150 || y == 201 || x == 108 || x == 211;
-                c.set(x, y, edge ? sc(S_NEONCYAN, 5) : sc(S_SKY, (x + y) % 2));
+    }
+    // Menu: the name small at the top and a dark plate under every menu and
+    // option screen (their texts run from x 60 to about 300, y 90 to 220).
+    {
+        Canvas c = city_backdrop(11, 286, 60);
+        const char *name = "NEON KNUCKLES";
+        int x = (320 - 13 * 6 * 3) / 2;
+        letter_text(c, x + 2, 14 + 2, name, 3, OUTLINE, OUTLINE);
+        letter_text(c, x, 14, name, 3, sc(S_NEONPINK, 7), sc(S_GOLD, 6));
+        for (int y = 82; y < 234; y++)
+            for (int x0 = 46; x0 < 306; x0++) {
+                bool edge = y == 82 || y == 233 || x0 == 46 || x0 == 305;
+                if (edge) c.set(x0, y, sc(S_NEONCYAN, 5));
+                else if (y == 83 || x0 == 47) c.set(x0, y, sc(S_NEONCYAN, 2));
+                else c.set(x0, y, sc(S_SKY, dither(x0, y) < 0.25f ? 1 : 0));
             }
         write_gif("data/bgs/titleb.gif", c, pal);
     }
