@@ -92,7 +92,7 @@ std::vector<Note> compose(const Song &s) {
     for (int bar = 0; bar < total_bars; bar++) {
         int chord = s.progression[bar % s.progression.size()];
         int base = bar * 16;
-        int bass_root = scale_note(s, chord) - 24;
+        int bass_root = scale_note(s, chord) - 12;
         // Bass.
         for (int k = 0; k < 16; k++) {
             bool hit = false;
@@ -108,7 +108,7 @@ std::vector<Note> compose(const Song &s) {
                 break;
             default:
                 hit = k % 4 == 0;
-                note = scale_note(s, chord + (k / 4) * 2 % 5) - 24;
+                note = scale_note(s, chord + (k / 4) * 2 % 5) - 12;
                 break;
             }
             if (hit) notes.push_back({base + k, s.bass_style == 2 ? 4 : 2, note, BASS, 0.9f});
@@ -117,9 +117,7 @@ std::vector<Note> compose(const Song &s) {
         if (bar >= s.intro_bars / 2)
             for (int k : {2, 6, 10, 14})
                 for (int t = 0; t < 3; t++)
-                    notes.push_back({base + k, 1,
-                                     scale_note(s, chord + 2 * t) - 12 + (t == 0 ? 12 : 0), CHORD,
-                                     0.35f});
+                    notes.push_back({base + k, 1, scale_note(s, chord + 2 * t), CHORD, 0.35f});
         // Drums.
         bool fill = (bar % 4) == 3;
         for (int k = 0; k < 16; k++) {
@@ -161,9 +159,9 @@ std::vector<Note> compose(const Song &s) {
             int st = base + m.steps[i];
             if (st >= total_bars * 16) break;
             int ch = s.progression[(bar + m.steps[i] / 16) % s.progression.size()];
-            int midi = scale_note(s, ch + m.degrees[i] + shift);
+            int midi = scale_note(s, ch + m.degrees[i] + shift) + 12; // the lead sings an octave up
             notes.push_back({st, m.lengths[i], midi, LEAD, 0.8f});
-            if (phrase_bar == 6 && i == m.count - 1) notes.back().midi = scale_note(s, 7);
+            if (phrase_bar == 6 && i == m.count - 1) notes.back().midi = scale_note(s, 7) + 12;
         }
     }
     // The bell counter-melody doubles the lead an octave up in the second half.
