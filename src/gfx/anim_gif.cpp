@@ -23,15 +23,9 @@ void anim_close() {
 bool anim_open(const char *path, Palette *palette) {
     anim_close();
     if (!path) return false;
-    int32_t handle = pak_open(path, pack_path);
-    if (handle < 0) return false;
-    uint8_t bytes[GIF_HEADER_SIZE];
     GifHeader header;
-    if (gif_read_bytes(handle, bytes, GIF_HEADER_SIZE) != GIF_HEADER_SIZE ||
-        !gif_parse_header(bytes, &header)) {
-        pak_close(handle);
-        return false;
-    }
+    int32_t handle = gif_open_file(path, pack_path, &header);
+    if (handle < 0) return false;
     anim_reader.handle = handle;
     anim_reader.width = header.width;
     anim_reader.height = header.height;

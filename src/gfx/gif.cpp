@@ -33,6 +33,18 @@ bool gif_parse_header(const uint8_t bytes[GIF_HEADER_SIZE], GifHeader *out) {
     return true;
 }
 
+int32_t gif_open_file(const char *path, const char *pack, GifHeader *out) {
+    int32_t handle = pak_open(path, pack);
+    if (handle < 0) return -1;
+    uint8_t bytes[GIF_HEADER_SIZE];
+    if (gif_read_bytes(handle, bytes, GIF_HEADER_SIZE) != GIF_HEADER_SIZE ||
+        !gif_parse_header(bytes, out)) {
+        pak_close(handle);
+        return -1;
+    }
+    return handle;
+}
+
 void gif_parse_descriptor(const uint8_t bytes[GIF_DESCRIPTOR_SIZE], GifDescriptor *out) {
     out->left = read_u16(bytes);
     out->top = read_u16(bytes + 2);

@@ -57,6 +57,9 @@ int32_t gif_read_bytes(int32_t handle, void *buffer, int32_t count);
 
 // Checks the "GIF" signature of 13 header bytes and extracts the fields.
 bool gif_parse_header(const uint8_t bytes[GIF_HEADER_SIZE], GifHeader *out);
+// Opens `path` through the pack layer and reads its header; the handle, or -1
+// (nothing left open) when the file is missing or does not start as a GIF.
+int32_t gif_open_file(const char *path, const char *pack, GifHeader *out);
 void gif_parse_descriptor(const uint8_t bytes[GIF_DESCRIPTOR_SIZE], GifDescriptor *out);
 // Entries of the colour table announced by a size code in `flags`.
 int32_t gif_table_entries(uint8_t flags);

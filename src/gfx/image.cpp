@@ -16,15 +16,9 @@ void image_close() {
 
 // Opens `name` and keeps it when it starts with a GIF header.
 static bool try_open(const char *name) {
-    int handle = pak_open(name, pack_path);
-    if (handle < 0) return false;
-    uint8_t bytes[GIF_HEADER_SIZE];
     GifHeader header;
-    if (gif_read_bytes(handle, bytes, GIF_HEADER_SIZE) != GIF_HEADER_SIZE ||
-        !gif_parse_header(bytes, &header)) {
-        pak_close(handle);
-        return false;
-    }
+    int handle = gif_open_file(name, pack_path, &header);
+    if (handle < 0) return false;
     open_image.handle = handle;
     open_image.header = header;
     return true;
