@@ -13,23 +13,9 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun lint(const std::string &pack) {
+CommandResult lint(const std::string &pack) {
     const char *tool = std::getenv("SCRAPWICK_TOOL");
-    std::string command = std::string(tool ? tool : "scrapwick-tool") + " lint --pak " + pack;
-    ToolRun r{-1, ""};
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-    int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    return run_command(std::string(tool ? tool : "scrapwick-tool") + " lint --pak " + pack);
 }
 
 // A small game that loads: two models, two levels, one scene.
@@ -56,9 +42,9 @@ ContentFiles sound_game() {
 TEST(Lint, SoundPackGivesOnlyOkLines) {
     ScratchDir dir;
     sound_game().write_pack_file("game.pak");
-    ToolRun r = lint("game.pak");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "ok data/models.txt\n"
+    CommandResult r = lint("game.pak");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "ok data/models.txt\n"
                               "ok models/hero.txt\n"
                               "ok models/thug.txt\n"
                               "ok models/spare.txt\n"
@@ -76,9 +62,9 @@ TEST(Lint, BrokenPackNamesEachFileLineAndMessage) {
     files.text("scenes/intro.txt", {"animation anims/missing.gif 0 0", "music music/none.pmx 1"});
     for (PackEntry &f : sound_game().files) files.add(f.name, f.bytes);
     files.write_pack_file("broken.pak");
-    ToolRun r = lint("broken.pak");
+    CommandResult r = lint("broken.pak");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out,
+    EXPECT_EQ(r.output,
               "ok data/models.txt\n"
               "ok models/hero.txt\n"
               "error models/thug.txt:3: Model 'models/thug.txt' has invalid type: 'hero'\n"
@@ -97,9 +83,9 @@ TEST(Lint, ListErrorsStopTheListAsTheGameWould) {
     files.model("models/hero.txt", {"name Hero", "remap a.gif a.GIF"});
     files.text("data/levels.txt", {"file levels/1.txt"});
     files.write_pack_file("bad.pak");
-    ToolRun r = lint("bad.pak");
+    CommandResult r = lint("bad.pak");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out,
+    EXPECT_EQ(r.output,
               "error data/models.txt:2: Unable to open file 'models/lost.txt'\n"
               "error models/hero.txt:2: Failed to create colourmap from images 'a.gif' and "
               "'a.GIF'.\n"
@@ -111,9 +97,9 @@ TEST(Lint, MissingListsAreErrorsWithoutALine) {
     ContentFiles files;
     files.text("readme.txt", {"nothing here"});
     files.write_pack_file("empty.pak");
-    ToolRun r = lint("empty.pak");
+    CommandResult r = lint("empty.pak");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "error data/models.txt: Error loading model list from data/models.txt\n"
+    EXPECT_EQ(r.output, "error data/models.txt: Error loading model list from data/models.txt\n"
                               "error data/levels.txt: Error loading level list from data/levels.txt\n");
 }
 
@@ -126,9 +112,9 @@ TEST(Lint, LevelStoppedByABrokenModelNamesThatModel) {
     add_level(files, "levels/1.txt", {"panel p/a", "order a", "spawn Thug", "at 0"});
     add_level(files, "levels/2.txt", {"panel p/a", "order a"});
     files.write_pack_file("game.pak");
-    ToolRun r = lint("game.pak");
+    CommandResult r = lint("game.pak");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "ok data/models.txt\n"
+    EXPECT_EQ(r.output, "ok data/models.txt\n"
                      "error models/thug.txt:1: Invalid animation name 'dance'\n"
                      "ok data/levels.txt\n"
                      "error levels/1.txt: stopped by the error in models/thug.txt\n"

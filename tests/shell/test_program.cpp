@@ -103,30 +103,16 @@ TEST(CommandLine, OutputScreenSizes) {
     }
 }
 
-struct GameRun {
-    int status;
-    std::string out;
-};
-
-GameRun run_game(const std::string &args) {
+CommandResult run_game(const std::string &args) {
     const char *game = std::getenv("SCRAPWICK_GAME");
-    std::string command = std::string(game ? game : "scrapwick") + " " + args + " 2>&1";
-    GameRun r{-1, ""};
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-    int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    return run_command(std::string(game ? game : "scrapwick") + " " + args + " 2>&1");
 }
 
 TEST(Program, MissingPackStopsWithExitOne) {
     ScratchDir dir;
-    GameRun r = run_game("-pak nothing-here.pak");
+    CommandResult r = run_game("-pak nothing-here.pak");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "\n\n\nFATAL: packfile 'nothing-here.pak' not found.\nIf you are trying to "
+    EXPECT_EQ(r.output, "\n\n\nFATAL: packfile 'nothing-here.pak' not found.\nIf you are trying to "
                      "run this program from a ZIP file,\nthink again and UNZIP it first, "
                      "smartypants.\n\nNow press a key and try again.\n\n\n\n");
     // Nothing started: no settings were written.
@@ -135,26 +121,26 @@ TEST(Program, MissingPackStopsWithExitOne) {
 
 TEST(Program, DefaultPackIsPmxPak) {
     ScratchDir dir;
-    GameRun r = run_game("");
+    CommandResult r = run_game("");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("packfile 'pmx.pak' not found"), std::string::npos);
+    EXPECT_NE(r.output.find("packfile 'pmx.pak' not found"), std::string::npos);
 }
 
 TEST(Program, BadOptionsExitOne) {
     ScratchDir dir;
     for (const char *args : {"-pak", "-res 640", "--help-me"}) {
-        GameRun r = run_game(args);
+        CommandResult r = run_game(args);
         EXPECT_EQ(r.status, 1) << args;
-        EXPECT_NE(r.out.find("not recognized or improperly used"), std::string::npos) << args;
+        EXPECT_NE(r.output.find("not recognized or improperly used"), std::string::npos) << args;
     }
 }
 
 TEST(Program, UnallocatableResolutionIsRefused) {
     ScratchDir dir;
     for (const char *args : {"-res 0 480", "-res -4 -4", "-res 2000000000 2000000000"}) {
-        GameRun r = run_game(args);
+        CommandResult r = run_game(args);
         EXPECT_EQ(r.status, 1) << args;
-        EXPECT_NE(r.out.find("Not enough memory for"), std::string::npos) << args;
+        EXPECT_NE(r.output.find("Not enough memory for"), std::string::npos) << args;
     }
 }
 

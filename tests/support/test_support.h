@@ -30,4 +30,12 @@ struct ScratchDir {
 };
 
 void write_file(const std::string &path, const std::string &bytes);
+
+// Runs a shell command and collects its standard output (add 2>&1 to the
+// command for standard error too).
+struct CommandResult {
+    int status;         // exit status; -1 when it did not run or was killed
+    std::string output;
+};
+CommandResult run_command(const std::string &command);
 std::string read_file(const std::string &path);
