@@ -129,8 +129,12 @@ Box strike_box(const FigurePoints &f, const Look &look, int strike) {
         b.y = int(f.min_y);
         b.h = int(f.max_y - f.min_y) + 1;
         if (strike == HIT_FRONT_LOW) {
-            b.x += b.w / 2;
-            b.w -= b.w / 2;
+            // The front wheel: low, so a jump clears it, and no further
+            // forward than a punch reaches.
+            b.x = int(f.max_x) - 24;
+            b.w = 20;
+            b.y = int(f.max_y) - 22;
+            b.h = 23;
         }
         return b;
     }

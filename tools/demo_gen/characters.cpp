@@ -199,7 +199,8 @@ AnimPlan rise(const Style &st) {
 
 // A straight punch: wind up, extend, recover. far = the rear hand.
 AnimPlan punch(const char *name, const Style &st, bool far, int damage, int power, int speed = 7) {
-    AnimPlan a{name, speed, 0, {}, {}};
+    // A quick wind-up: a jab lands a few ticks after the press.
+    AnimPlan a{name, std::max(3, speed / 2), 0, {}, {}};
     int i = far ? 0 : 1;
     Pose wind = stance(st);
     wind.lean = st.lean - 4;
@@ -218,7 +219,9 @@ AnimPlan punch(const char *name, const Style &st, bool far, int damage, int powe
     Pose back = stance(st);
     back.arm_s[i] = 60;
     back.arm_e[i] = 70;
-    a.frames.push_back(fs(back));
+    FramePlan recover = fs(back);
+    recover.delay = speed;
+    a.frames.push_back(recover);
     return a;
 }
 
