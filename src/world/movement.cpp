@@ -94,7 +94,10 @@ int32_t player_move(float dx, float dz) {
     if (on_ground(self) && !self->jumping) {
         Entity *candidate =
             first_touching(self, TYPE_PLAYER | TYPE_ENEMY, self->x + dx, self->z + dz);
-        if (candidate && on_ground(candidate) && candidate->no_grab == 0) {
+        // A beaten foe on its way down is no grab: held, it would stand up
+        // again with no health and never be removed (a boss so held never
+        // ends its level).
+        if (candidate && candidate->health > 0 && on_ground(candidate) && candidate->no_grab == 0) {
             player_grab(self, candidate);
             return 0;
         }
