@@ -36,7 +36,8 @@ bool write_rows(std::FILE *file, const Screen *screen, const Palette *palette) {
     png_set_PLTE(png, info, colours, 256);
     png_write_info(png, info);
     for (int32_t y = 0; y < screen->height; ++y)
-        png_write_row(png, screen->pixels + static_cast<size_t>(y) * static_cast<size_t>(screen->width));
+        png_write_row(png,
+                      screen->pixels + static_cast<size_t>(y) * static_cast<size_t>(screen->width));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -45,7 +46,8 @@ bool write_rows(std::FILE *file, const Screen *screen, const Palette *palette) {
 } // namespace
 
 bool write_png(const char *path, const Screen *screen, const Palette *palette) {
-    if (!path || !screen || !screen->pixels || !palette || screen->width <= 0 || screen->height <= 0)
+    if (!path || !screen || !screen->pixels || !palette || screen->width <= 0 ||
+        screen->height <= 0)
         return false;
     std::FILE *file = std::fopen(path, "wb");
     if (!file) return false;

@@ -67,8 +67,12 @@ bool set_video_mode(int32_t width, int32_t height) {
     return true;
 }
 
-void set_fullscreen(bool on) { full_screen = on; }
-bool fullscreen() { return full_screen; }
+void set_fullscreen(bool on) {
+    full_screen = on;
+}
+bool fullscreen() {
+    return full_screen;
+}
 
 bool toggle_fullscreen() {
     if (!current_display()) return false;

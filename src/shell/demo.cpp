@@ -32,7 +32,9 @@ DemoSleep sleep_for = thread_sleep;
 // The game's clock while a demo runs: it moves only at frame boundaries, by
 // exactly the time the record holds.
 uint32_t game_ms = 0;
-uint32_t read_game_clock() { return game_ms; }
+uint32_t read_game_clock() {
+    return game_ms;
+}
 
 // Recording.
 std::FILE *out_file = nullptr;
@@ -94,7 +96,9 @@ void print_timedemo_line() {
     std::fflush(stdout);
 }
 
-[[noreturn]] void playback_ended() { program_exit(0, "%s", EXIT_BANNER); }
+[[noreturn]] void playback_ended() {
+    program_exit(0, "%s", EXIT_BANNER);
+}
 
 // The next record during playback, pacing it first when asked to. Ends the
 // program when none is left.
@@ -160,7 +164,8 @@ bool demo_start_recording(const char *path) {
         set_error("Unable to create demo file '%s'%s", path, "");
         return false;
     }
-    write_failed = std::fwrite(DEMO_MAGIC, 1, DEMO_HEADER_SIZE, out_file) != size_t(DEMO_HEADER_SIZE);
+    write_failed =
+        std::fwrite(DEMO_MAGIC, 1, DEMO_HEADER_SIZE, out_file) != size_t(DEMO_HEADER_SIZE);
     mode = DEMO_RECORDING;
     game_ms = 0;
     last_source_ms = source_clock();
@@ -237,9 +242,13 @@ bool demo_finish() {
     return complete;
 }
 
-const char *demo_error() { return error_text; }
+const char *demo_error() {
+    return error_text;
+}
 
-DemoMode demo_mode() { return mode; }
+DemoMode demo_mode() {
+    return mode;
+}
 
 void demo_after_poll(ControlState *states, int count) {
     stats_frame_boundary(false);
@@ -291,11 +300,17 @@ void demo_fade_frame() {
     frames_run += 1;
 }
 
-void set_demo_source_clock(MillisecondClock clock) { source_clock = clock ? clock : steady_ms; }
+void set_demo_source_clock(MillisecondClock clock) {
+    source_clock = clock ? clock : steady_ms;
+}
 
-void set_demo_sleep(DemoSleep sleep) { sleep_for = sleep ? sleep : thread_sleep; }
+void set_demo_sleep(DemoSleep sleep) {
+    sleep_for = sleep ? sleep : thread_sleep;
+}
 
-uint32_t demo_frames_played() { return next_frame; }
+uint32_t demo_frames_played() {
+    return next_frame;
+}
 
 void format_timedemo_line(char *out, uint32_t size, uint32_t frames, uint32_t ticks,
                           double seconds) {

@@ -55,7 +55,9 @@ const char *demo_error();
 DemoMode demo_mode();
 // True while a demo records or plays: every consumer of time must then take
 // it from the game's tick and millisecond clocks, never from its own.
-inline bool demo_running() { return demo_mode() != DEMO_OFF; }
+inline bool demo_running() {
+    return demo_mode() != DEMO_OFF;
+}
 
 // The frame update's frame boundary, right after the devices were polled: a
 // recording writes the frame's time and held controls; playback replaces both

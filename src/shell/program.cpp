@@ -141,9 +141,10 @@ int program_main(int argc, char **argv) {
         return 1;
     }
     if (line.demo_path) {
-        bool started = line.demo_mode == DEMO_RECORDING
-                           ? demo_start_recording(line.demo_path)
-                           : demo_start_playback(line.demo_path, static_cast<DemoMode>(line.demo_mode));
+        bool started =
+            line.demo_mode == DEMO_RECORDING
+                ? demo_start_recording(line.demo_path)
+                : demo_start_playback(line.demo_path, static_cast<DemoMode>(line.demo_mode));
         if (!started) {
             std::printf("%s!\n", demo_error());
             stats_close();

@@ -218,8 +218,9 @@ void warp_flow(const char *level_path, const char *hero) {
     credits -= 1;
 
     LevelOrderEntry entry{};
+    if (std::strlen(level_path) >= sizeof entry.path)
+        fatal_error("Level path too long: '%s'\n", level_path);
     std::snprintf(entry.path, sizeof entry.path, "%s", level_path);
-    if (std::strlen(level_path) >= sizeof entry.path) fatal_error("Level path too long: '%s'\n", level_path);
     play_level(&entry);
     music_stop();
     title_screen();

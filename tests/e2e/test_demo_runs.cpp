@@ -107,8 +107,9 @@ void expect_same_runs(const Runs &runs) {
     std::smatch m;
     std::string output = runs.first.output;
     EXPECT_TRUE(std::regex_search(
-        output, m, std::regex("timedemo: [0-9]+ frames, [0-9]+ ticks, [0-9]+\\.[0-9]{2} seconds, "
-                              "[0-9]+\\.[0-9] fps\n")));
+        output, m,
+        std::regex("timedemo: [0-9]+ frames, [0-9]+ ticks, [0-9]+\\.[0-9]{2} seconds, "
+                   "[0-9]+\\.[0-9] fps\n")));
     // The exit line counts what the time demo line counts.
     std::vector<std::string> lines = runs.first.stat_lines();
     ASSERT_FALSE(lines.empty());
@@ -207,11 +208,11 @@ TEST_F(DemoRunTest, AChangedOptionIsInTheSettingsFileAfterQuit) {
     DemoBuilder demo;
     to_main_menu(demo);
     demo.idle(20).tap(CONTROL_DOWN, 10).tap(CONTROL_ATTACK, 30); // "Options"
-    demo.taps(CONTROL_DOWN, 5, 6);                             // to "Window offset"
-    demo.taps(CONTROL_RIGHT, 3, 6);                            // 0 -> 3
-    demo.tap(CONTROL_ESC, 30);                                 // leave: saved
-    demo.taps(CONTROL_DOWN, 2, 6).tap(CONTROL_ATTACK, 10);     // "Quit"
-    demo.idle(200);                                            // never reached
+    demo.taps(CONTROL_DOWN, 5, 6);                               // to "Window offset"
+    demo.taps(CONTROL_RIGHT, 3, 6);                              // 0 -> 3
+    demo.tap(CONTROL_ESC, 30);                                   // leave: saved
+    demo.taps(CONTROL_DOWN, 2, 6).tap(CONTROL_ATTACK, 10);       // "Quit"
+    demo.idle(200);                                              // never reached
     ScratchDir one, two;
     Runs runs = run_twice(demo, "options.dem", one, two);
     expect_same_runs(runs);
@@ -271,7 +272,8 @@ TEST_F(DemoRunTest, WarpPlaysOneLevelWithTheChosenHeroThenTheTitle) {
     for (ScratchDir *dir : {&one, &two, &three})
         demo.write(dir->file("warp.dem"));
     const std::string args = "-timedemo warp.dem -warp data/levels/lift.txt";
-    Runs runs{run_game_in(one.path, args + " -hero mira"), run_game_in(two.path, args + " -HERO Mira")};
+    Runs runs{run_game_in(one.path, args + " -hero mira"),
+              run_game_in(two.path, args + " -HERO Mira")};
     expect_same_runs(runs);
     std::vector<std::string> levels = level_lines(runs.first);
     ASSERT_EQ(levels.size(), 1u) << runs.first.output;
@@ -304,7 +306,8 @@ TEST_F(DemoRunTest, PlayedInRealTimeTheRunIsTheSameAsTheTimeDemo) {
     GameRun timed = run_game_in(one.path, "-timedemo real.dem");
     auto start = std::chrono::steady_clock::now();
     GameRun paced = run_game_in(two.path, "-playdemo real.dem -fullscreen");
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(paced.status, 0) << paced.output;
     EXPECT_FALSE(find_timedemo_line(paced.output).found);
     ASSERT_FALSE(timed.stats.empty());

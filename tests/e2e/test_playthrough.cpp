@@ -61,7 +61,7 @@ struct Bot {
     bool in_level = false;
     int after_final = -1;
     int continues = 0;
-    int shot_every = 0; // frames between progress shots, 0: none
+    int shot_every = 0;           // frames between progress shots, 0: none
     const Entity *item = nullptr; // the item being walked to, since when
     int item_since = 0;
     std::FILE *log = nullptr;
@@ -69,10 +69,14 @@ struct Bot {
 Bot bot;
 
 uint32_t bot_ms = 0;
-uint32_t twenty_ms_a_frame() { return bot_ms += 20; }
+uint32_t twenty_ms_a_frame() {
+    return bot_ms += 20;
+}
 void no_wait(uint32_t) {}
 
-bool pulse(int period, int phase = 0) { return (bot.frame + phase) % period == 0; }
+bool pulse(int period, int phase = 0) {
+    return (bot.frame + phase) % period == 0;
+}
 
 // Steps toward (x, z), never onto a hole or past the end.
 uint32_t walk_to(const Entity *me, float x, float z) {
@@ -123,14 +127,16 @@ uint32_t fight() {
         float dx = std::fabs(e->x - me->x);
         bool facing = (e->x > me->x) == (me->direction != 0);
         if (!facing) return e->x > me->x ? CONTROL_RIGHT : CONTROL_LEFT;
-        if (std::fabs(e->z - me->z) > 4.0f) return walk_to(me, me->x, std::clamp(e->z, 162.0f, 230.0f));
+        if (std::fabs(e->z - me->z) > 4.0f)
+            return walk_to(me, me->x, std::clamp(e->z, 162.0f, 230.0f));
         return dx < 60.0f && pulse(5) ? CONTROL_ATTACK : 0;
     }
     // A shot or a knife coming along this lane: step out of it.
     for (const Entity *e : entity_pool) {
         if (!entity_live(e) || !e->model || !is_missile(e->model->name)) continue;
         bool coming = (e->direction && e->x < me->x) || (!e->direction && e->x > me->x);
-        if (!coming || std::fabs(e->x - me->x) > 160.0f || std::fabs(e->z - me->z) > 14.0f) continue;
+        if (!coming || std::fabs(e->x - me->x) > 160.0f || std::fabs(e->z - me->z) > 14.0f)
+            continue;
         float away = e->z > me->z ? me->z - 24.0f : me->z + 24.0f;
         if (away < 162.0f) away = me->z + 24.0f;
         if (away > 230.0f) away = me->z - 24.0f;
@@ -176,7 +182,8 @@ uint32_t fight() {
         return walk_to(me, target->x + side * 22.0f, z);
     }
     if (unseen) {
-        float away = unseen->x < scroll_position ? scroll_position + 300.0f : scroll_position + 20.0f;
+        float away =
+            unseen->x < scroll_position ? scroll_position + 300.0f : scroll_position + 20.0f;
         return walk_to(me, away, 180.0f);
     }
     // Nothing to fight near: pick up what lies about, else go on.
@@ -246,12 +253,14 @@ void bot_poll(ControlState *states, int count) {
         held |= CONTROL_SCREENSHOT;
         const Entity *me = player_slots[0].entity;
         if (bot.log && level_now && entity_live(me)) {
-            std::fprintf(bot.log, "  frame %d: x %.1f z %.1f scroll %.1f held %03x health %d\n", bot.frame,
-                         me->x, me->z, scroll_position, held, me->health);
+            std::fprintf(bot.log, "  frame %d: x %.1f z %.1f scroll %.1f held %03x health %d\n",
+                         bot.frame, me->x, me->z, scroll_position, held, me->health);
             for (const Entity *e : entity_pool)
                 if (entity_live(e) && e != me)
-                    std::fprintf(bot.log, "    %s type %d x %.1f z %.1f a %.1f health %d p %d vx %.1f\n", e->name,
-                                 e->type, e->x, e->z, e->altitude, e->health, e->projectile, e->x_speed);
+                    std::fprintf(bot.log,
+                                 "    %s type %d x %.1f z %.1f a %.1f health %d p %d vx %.1f\n",
+                                 e->name, e->type, e->x, e->z, e->altitude, e->health,
+                                 e->projectile, e->x_speed);
         }
     }
     if (bot.frame > BOT_FRAME_LIMIT) {
@@ -275,7 +284,8 @@ TEST(PlaythroughRecorder, RecordsThePlayersRun) {
     const char *pack = std::getenv("SCRAPWICK_PLAYTHROUGH_PACK");
     if (!pack) GTEST_SKIP() << "only runs as the recorder the play-through test starts";
     std::snprintf(pack_path, sizeof pack_path, "%s", pack);
-    if (const char *shots = std::getenv("SCRAPWICK_PLAYTHROUGH_SHOTS")) bot.shot_every = std::atoi(shots);
+    if (const char *shots = std::getenv("SCRAPWICK_PLAYTHROUGH_SHOTS"))
+        bot.shot_every = std::atoi(shots);
     box_view_shown = std::getenv("SCRAPWICK_PLAYTHROUGH_BOXES") != nullptr;
     bot.log = std::fopen("player.log", "w");
     ASSERT_TRUE(stats_open("stats.txt"));
@@ -353,7 +363,8 @@ TEST(Playthrough, TheEasySetIsFinishedAndPlaysBackAsRecorded) {
                           demo_pack_path() + "' '" + self_path() +
                           "' --gtest_filter=PlaythroughRecorder.* >recorder.log 2>&1";
     int status = std::system(command.c_str());
-    ASSERT_EQ(status, 0) << read_file(record.file("recorder.log")) << read_file(record.file("player.log"));
+    ASSERT_EQ(status, 0) << read_file(record.file("recorder.log"))
+                         << read_file(record.file("player.log"));
 
     const std::string recorded = read_file(record.file("stats.txt"));
     std::vector<std::string> lines = lines_of(recorded);
@@ -390,7 +401,8 @@ TEST(Playthrough, TheEasySetIsFinishedAndPlaysBackAsRecorded) {
         PngImage shot;
         ASSERT_TRUE(read_indexed_png(dir->file("shot0000.png"), &shot)) << dir->path;
         ASSERT_EQ(shot.width, 320);
-        EXPECT_TRUE(std::equal(shot.pixels.begin(), shot.pixels.begin() + 320 * 95, heading.begin()))
+        EXPECT_TRUE(
+            std::equal(shot.pixels.begin(), shot.pixels.begin() + 320 * 95, heading.begin()))
             << "the shot shows \"Stage 3 complete!\" on black";
     }
 }

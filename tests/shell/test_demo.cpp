@@ -18,7 +18,9 @@
 namespace {
 
 uint32_t source_ms = 0;
-uint32_t read_source() { return source_ms; }
+uint32_t read_source() {
+    return source_ms;
+}
 
 std::vector<uint32_t> sleeps;
 void fake_sleep(uint32_t ms) {
@@ -220,8 +222,19 @@ TEST_F(DemoTest, BadDemoFilesAreRefusedWithTheirProblem) {
 // say during playback.
 TEST_F(DemoTest, AFrameUpdateRunPlaysBackExactlyAsRecorded) {
     const uint32_t frame_ms[] = {35, 16, 17, 17, 300, 20, 0, 1, 2000, 20, 20, 19, 21};
-    device_script = {0, CONTROL_RIGHT, CONTROL_RIGHT, CONTROL_RIGHT | CONTROL_ATTACK, 0,
-                     CONTROL_JUMP, CONTROL_JUMP, 0, CONTROL_START, 0, CONTROL_ESC, 0, 0};
+    device_script = {0,
+                     CONTROL_RIGHT,
+                     CONTROL_RIGHT,
+                     CONTROL_RIGHT | CONTROL_ATTACK,
+                     0,
+                     CONTROL_JUMP,
+                     CONTROL_JUMP,
+                     0,
+                     CONTROL_START,
+                     0,
+                     CONTROL_ESC,
+                     0,
+                     0};
     struct Seen {
         uint32_t ticks, held, pressed, latched, any;
         bool operator==(const Seen &) const = default;

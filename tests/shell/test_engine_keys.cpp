@@ -67,7 +67,8 @@ TEST_F(EngineKeysTest, TheScreenshotControlSavesThePresentedFrameAndSaysWhere) {
     EXPECT_EQ(image.width, 320);
     EXPECT_EQ(image.height, 240);
     EXPECT_EQ(image.pixels, shown);
-    EXPECT_EQ(image.palette, std::vector<uint8_t>(display_palette()->rgb, display_palette()->rgb + 768));
+    EXPECT_EQ(image.palette,
+              std::vector<uint8_t>(display_palette()->rgb, display_palette()->rgb + 768));
 
     // Held on: no new shot until it is pressed again.
     frame_update(false, false);

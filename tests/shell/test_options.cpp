@@ -1,9 +1,9 @@
 // The options of recorded play, statistics, warp and full screen, and -help:
 // as parsed, and as the real program answers them before it starts.
 #include <cstring>
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "shell/demo.h"
@@ -27,7 +27,9 @@ struct Argv {
     char **argv() { return pointers.data(); }
 };
 
-std::string str(const char *text) { return text ? text : "(none)"; }
+std::string str(const char *text) {
+    return text ? text : "(none)";
+}
 
 TEST(Options, DemoStatisticsWarpAndScreenOptions) {
     struct Case {
@@ -39,15 +41,35 @@ TEST(Options, DemoStatisticsWarpAndScreenOptions) {
     const Case cases[] = {
         {{"-record", "a.dem"}, DEMO_RECORDING, "a.dem", nullptr, nullptr, nullptr, false},
         {{"-PlayDemo", "b.dem"}, DEMO_PLAYING, "b.dem", nullptr, nullptr, nullptr, false},
-        {{"-TIMEDEMO", "c.dem", "-statdump", "s.txt"}, DEMO_TIMING, "c.dem", "s.txt", nullptr,
-         nullptr, false},
+        {{"-TIMEDEMO", "c.dem", "-statdump", "s.txt"},
+         DEMO_TIMING,
+         "c.dem",
+         "s.txt",
+         nullptr,
+         nullptr,
+         false},
         // One demo per run: the last option given counts.
-        {{"-record", "a.dem", "-timedemo", "c.dem"}, DEMO_TIMING, "c.dem", nullptr, nullptr,
-         nullptr, false},
-        {{"-warp", "data/levels/x.txt", "-hero", "Rex", "-fullscreen"}, DEMO_OFF, nullptr, nullptr,
-         "data/levels/x.txt", "Rex", true},
-        {{"-Fullscreen", "-pak", "p.pak", "-statdump", "1", "-statdump", "2"}, DEMO_OFF, nullptr,
-         "2", nullptr, nullptr, true},
+        {{"-record", "a.dem", "-timedemo", "c.dem"},
+         DEMO_TIMING,
+         "c.dem",
+         nullptr,
+         nullptr,
+         nullptr,
+         false},
+        {{"-warp", "data/levels/x.txt", "-hero", "Rex", "-fullscreen"},
+         DEMO_OFF,
+         nullptr,
+         nullptr,
+         "data/levels/x.txt",
+         "Rex",
+         true},
+        {{"-Fullscreen", "-pak", "p.pak", "-statdump", "1", "-statdump", "2"},
+         DEMO_OFF,
+         nullptr,
+         "2",
+         nullptr,
+         nullptr,
+         true},
     };
     for (const Case &c : cases) {
         Argv a(c.args);
@@ -67,7 +89,8 @@ TEST(Options, DemoStatisticsWarpAndScreenOptions) {
 }
 
 TEST(Options, AnOptionWithoutItsFileGetsTheUsageText) {
-    for (const char *option : {"-record", "-playdemo", "-timedemo", "-statdump", "-warp", "-hero"}) {
+    for (const char *option :
+         {"-record", "-playdemo", "-timedemo", "-statdump", "-warp", "-hero"}) {
         SCOPED_TRACE(option);
         Argv a({"-fullscreen", option});
         CommandLine line;

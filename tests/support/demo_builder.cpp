@@ -4,11 +4,14 @@
 
 DemoBuilder &DemoBuilder::hold(uint32_t p1, int count, uint32_t p2) {
     for (int i = 0; i < count; ++i)
-        frames.push_back(DemoFrame{ms_per_frame, {static_cast<uint16_t>(p1), static_cast<uint16_t>(p2)}});
+        frames.push_back(
+            DemoFrame{ms_per_frame, {static_cast<uint16_t>(p1), static_cast<uint16_t>(p2)}});
     return *this;
 }
 
-DemoBuilder &DemoBuilder::idle(int count) { return hold(0, count); }
+DemoBuilder &DemoBuilder::idle(int count) {
+    return hold(0, count);
+}
 
 DemoBuilder &DemoBuilder::tap(uint32_t p1, int gap, uint32_t p2) {
     hold(p1, 1, p2);
@@ -21,7 +24,9 @@ DemoBuilder &DemoBuilder::taps(uint32_t p1, int count, int gap) {
     return *this;
 }
 
-DemoBuilder &DemoBuilder::shot(int gap) { return tap(0x200, gap); }
+DemoBuilder &DemoBuilder::shot(int gap) {
+    return tap(0x200, gap);
+}
 
 std::string DemoBuilder::bytes() const {
     std::string out(DEMO_MAGIC, DEMO_HEADER_SIZE);
@@ -33,7 +38,9 @@ std::string DemoBuilder::bytes() const {
     return out;
 }
 
-void DemoBuilder::write(const std::string &path) const { write_file(path, bytes()); }
+void DemoBuilder::write(const std::string &path) const {
+    write_file(path, bytes());
+}
 
 bool read_demo(const std::string &bytes, std::vector<DemoFrame> *frames) {
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());

@@ -7,9 +7,9 @@
 #include <vector>
 
 struct GameRun {
-    int status = -1;        // exit status; -1: did not run or was killed
-    std::string output;     // standard output and error
-    std::string stats;      // the -statdump file, when the run wrote one
+    int status = -1;    // exit status; -1: did not run or was killed
+    std::string output; // standard output and error
+    std::string stats;  // the -statdump file, when the run wrote one
     std::vector<std::string> stat_lines() const;
 };
 

@@ -16,7 +16,9 @@ TEST(GrabBeaten, OnlyAnEnemyWithHealthLeftIsGrabbed) {
         int32_t health;
         bool grabbed;
     };
-    const Case cases[] = {{"standing", 20, true}, {"one point left", 1, true}, {"beaten", 0, false},
+    const Case cases[] = {{"standing", 20, true},
+                          {"one point left", 1, true},
+                          {"beaten", 0, false},
                           {"beaten below zero", -4, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
