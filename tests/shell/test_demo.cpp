@@ -1,6 +1,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/controls.h"
@@ -278,6 +279,18 @@ TEST_F(DemoTest, AFrameUpdateRunPlaysBackExactlyAsRecorded) {
     testing::internal::CaptureStdout();
     EXPECT_THROW(frame_update(false, false), ProgramExit);
     testing::internal::GetCapturedStdout();
+}
+
+TEST_F(DemoTest, ARecordingThatCouldNotBeWrittenIsReportedIncomplete) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    ASSERT_TRUE(demo_start_recording("/dev/full"));
+    ControlState states[2] = {};
+    for (int i = 0; i < 2000; ++i)
+        demo_after_poll(states, 2);
+    EXPECT_FALSE(demo_finish()) << "a full disk is no complete demo";
+    ASSERT_TRUE(demo_start_recording(dir.file("fine.dem").c_str()));
+    demo_after_poll(states, 2);
+    EXPECT_TRUE(demo_finish());
 }
 
 TEST(TimedemoLine, HasTwoDecimalSecondsAndOneDecimalRate) {
