@@ -319,7 +319,7 @@ void generate_music() {
          0},
         {"data/music/gameover.pmx",
          "Lights Out",
-         80,
+         112, // short enough to end inside the game-over screen's 8 seconds
          3,
          45,
          true,
