@@ -220,6 +220,10 @@ int write_model_frames(const ModelArt &art, const std::vector<AnimPlan> &anims) 
                 body_set = true;
             }
             Box attack = strike_box(f, art.look, plan.strike);
+            if (plan.strike && plan.reach_low > 0) {
+                int bottom = art.ground_y - plan.reach_low;
+                if (attack.y + attack.h < bottom) attack.h = bottom - attack.y;
+            }
             int damage = plan.strike ? plan.damage : 0;
             int power = plan.strike ? plan.power : 0;
             int kind = plan.strike ? plan.kind : 0;

@@ -34,6 +34,9 @@ struct FramePlan {
     bool full_box = false; // body box over the whole drawing (objects)
     std::string sound;     // sample played when this frame starts
     int kind = 0;          // 0 attack, 1 blast, 2 burn
+    // Above 0: the attack box is stretched down to this height above the
+    // feet, so a standing blow also lands on crates and barrels.
+    int reach_low = 0;
 };
 
 struct AnimPlan {

@@ -185,17 +185,19 @@ void draw_oneup(Canvas &c, int v, float gx, float gy) {
 
 void draw_crate(Canvas &c, int v, float gx, float gy) {
     if (v == 0) {
-        int x0 = int(gx) - 16, y0 = int(gy) - 30;
-        fill_rect(c, x0 - 1, y0 - 1, 34, 32, OUTLINE);
-        for (int y = 0; y < 30; y++)
+        // Tall enough (40) that a standing punch lands on its upper planks,
+        // above the height of anyone lying on the ground.
+        int x0 = int(gx) - 16, y0 = int(gy) - 40;
+        fill_rect(c, x0 - 1, y0 - 1, 34, 42, OUTLINE);
+        for (int y = 0; y < 40; y++)
             for (int x = 0; x < 32; x++) {
                 int plank = y / 6;
                 int shade = 2 + ((plank % 2) ? 0 : 1) - (x > 26 ? 1 : 0) + (y < 2 ? 1 : 0);
                 if (hash_noise(x, y, 7) > 0.92f) shade--;
                 c.set(x0 + x, y0 + y, uint8_t(ramp_index(R_WOOD, std::clamp(shade, 0, 4))));
             }
-        draw_line(c, x0, y0, x0 + 31, y0 + 29, uint8_t(ramp_index(R_WOOD, 0)));
-        draw_line(c, x0 + 31, y0, x0, y0 + 29, uint8_t(ramp_index(R_WOOD, 0)));
+        draw_line(c, x0, y0, x0 + 31, y0 + 39, uint8_t(ramp_index(R_WOOD, 0)));
+        draw_line(c, x0 + 31, y0, x0, y0 + 39, uint8_t(ramp_index(R_WOOD, 0)));
         fill_rect(c, x0, y0, 32, 2, uint8_t(ramp_index(R_WOOD, 4)));
     } else {
         // Broken: planks flying apart.
@@ -271,7 +273,7 @@ void write_objects() {
     write_model_frames(object_art("oneup", 28, 26, 14, 24, draw_oneup),
                        {one_anim("idle", 60, 1, glint(60))});
     // Obstacles: standing and broken.
-    write_model_frames(object_art("crate", 48, 40, 24, 36, draw_crate),
+    write_model_frames(object_art("crate", 48, 48, 24, 44, draw_crate),
                        {one_anim("idle", 100, 1, {object_frame(0)}),
                         one_anim("fall", 20, 0, {object_frame(1), object_frame(2)})});
     write_model_frames(
