@@ -184,7 +184,7 @@ TEST_F(DemoRunTest, FromTheLogoIntoTheFirstLevelAndAMinuteOfFighting) {
     std::vector<std::string> levels = level_lines(runs.first);
     ASSERT_EQ(levels.size(), 1u) << runs.first.stats;
     const std::string &level = levels[0];
-    EXPECT_EQ(level.rfind("level data/levels/street.txt ", 0), 0u) << level;
+    EXPECT_EQ(level.rfind("level data/levels/street_easy.txt ", 0), 0u) << level;
     EXPECT_GE(stat_number(level, "ticks"), 55 * 200) << "a minute in the level: " << level;
     EXPECT_GT(stat_number(level, "p1_score"), 0) << "the fighting scored: " << level;
     EXPECT_EQ(stat_number(level, "p1_lives"), 0) << "End game takes every life";

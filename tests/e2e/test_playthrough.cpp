@@ -369,7 +369,7 @@ TEST(Playthrough, TheEasySetIsFinishedAndPlaysBackAsRecorded) {
     const std::string recorded = read_file(record.file("stats.txt"));
     std::vector<std::string> lines = lines_of(recorded);
     ASSERT_EQ(lines.size(), size_t(EASY_LEVELS) + 1) << recorded;
-    const char *const paths[EASY_LEVELS] = {"data/levels/street.txt", "data/levels/lift.txt",
+    const char *const paths[EASY_LEVELS] = {"data/levels/street_easy.txt", "data/levels/lift.txt",
                                             "data/levels/palace.txt"};
     for (int i = 0; i < EASY_LEVELS; ++i) {
         SCOPED_TRACE(lines[i]);

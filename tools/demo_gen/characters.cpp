@@ -469,6 +469,8 @@ AnimPlan toss_anim(const char *name, const Style &st, int release_frame_prop) {
     return a;
 }
 
+// A long aim before the shot gives the player time to step out of line, and
+// a long hold after it keeps the shots apart.
 AnimPlan shoot_anim(const char *name, const Style &st) {
     AnimPlan a{name, 10, 0, {}, {}};
     Pose aim = stance(st);
@@ -476,7 +478,9 @@ AnimPlan shoot_anim(const char *name, const Style &st) {
     aim.arm_s[1] = 90;
     aim.arm_e[1] = 0;
     aim.prop = PROP_GUN;
-    a.frames.push_back(fs(aim));
+    FramePlan take_aim = fs(aim);
+    take_aim.delay = 24;
+    a.frames.push_back(take_aim);
     Pose kick = aim;
     kick.lean = -4;
     kick.arm_s[1] = 100;
@@ -485,7 +489,7 @@ AnimPlan shoot_anim(const char *name, const Style &st) {
     f.delay = 8;
     a.frames.push_back(f);
     FramePlan hold_aim = fs(aim);
-    hold_aim.delay = 20;
+    hold_aim.delay = 40;
     a.frames.push_back(hold_aim);
     a.frames.push_back(fs(stance(st)));
     return a;
@@ -588,6 +592,17 @@ Look look_magnus() {
     return l;
 }
 
+// Obstacles stand 40 and more tall (crate 40, barrels 42); a hero lying on
+// the ground is at most 31. A standing blow reaching down to 36 breaks every
+// obstacle but still passes over a fallen enemy.
+constexpr int HERO_REACH_LOW = 36;
+
+AnimPlan reaching_low(AnimPlan a) {
+    for (FramePlan &f : a.frames)
+        if (f.strike) f.reach_low = HERO_REACH_LOW;
+    return a;
+}
+
 std::vector<AnimPlan> hero_anims(const Style &st, int power_scale) {
     int p = power_scale;
     std::vector<AnimPlan> v;
@@ -598,9 +613,9 @@ std::vector<AnimPlan> hero_anims(const Style &st, int power_scale) {
     v.push_back(pain(st));
     v.push_back(fall(st));
     v.push_back(rise(st));
-    v.push_back(punch("attack1", st, false, 4 * p / 10, 0, 6));
-    v.push_back(punch("attack2", st, true, 6 * p / 10, 0, 7));
-    v.push_back(high_kick("attack3", st, 10 * p / 10, 1));
+    v.push_back(reaching_low(punch("attack1", st, false, 4 * p / 10, 0, 6)));
+    v.push_back(reaching_low(punch("attack2", st, true, 6 * p / 10, 0, 7)));
+    v.push_back(reaching_low(high_kick("attack3", st, 10 * p / 10, 1)));
     v.push_back(flying_kick("jumpattack", st, 10 * p / 10));
     v.push_back(dive_knee("jumpattack2", st, 12 * p / 10));
     v.push_back(get(st));
