@@ -142,6 +142,57 @@ TEST_F(DemoArt, EnemyTypeModelsWithoutPainHaveNoBodyBoxes) {
     EXPECT_EQ(checked, 3); // Knife, Shot and Star
 }
 
+// Height against height, both standing on the floor: every striking frame of
+// a hero's standing attacks meets the standing body of every obstacle, so a
+// crate or barrel breaks under an ordinary punch, and passes over a fighter
+// lying at the end of its fall, so punches do not beat an enemy on the floor.
+TEST_F(DemoArt, StandingBlowsReachObstaclesButPassOverTheFallen) {
+    auto overlaps = [](const int32_t *a, const int32_t *b) {
+        return a[1] <= b[3] && b[1] <= a[3]; // y downwards, 0 at the feet
+    };
+    int blows = 0, obstacles = 0, fallen = 0;
+    for (int32_t i = 0; i < model_count; i++) {
+        const Model *m = loaded_models[i];
+        const Animation *idle = m->animations[ANIM_IDLE];
+        const Animation *fall = m->animations[ANIM_FALL];
+        if (m->type == MODEL_TYPE_OBSTACLE && idle && idle->bbox_on[0]) obstacles++;
+        if (m->type == MODEL_TYPE_ENEMY && m->animations[ANIM_PAIN] && fall &&
+            fall->bbox_on[fall->numframes - 1])
+            fallen++;
+    }
+    for (int32_t h = 0; h < model_count; h++) {
+        const Model *hero = loaded_models[h];
+        if (hero->type != MODEL_TYPE_PLAYER) continue;
+        for (int32_t a : {ANIM_ATTACK1, ANIM_ATTACK2, ANIM_ATTACK3}) {
+            const Animation *anim = hero->animations[a];
+            ASSERT_TRUE(anim) << hero->name;
+            for (int32_t f = 0; f < anim->numframes; f++) {
+                if (anim->attack_damage[f] <= 0) continue;
+                blows++;
+                const int32_t *blow = anim->attackboxes[f];
+                for (int32_t i = 0; i < model_count; i++) {
+                    const Model *m = loaded_models[i];
+                    const Animation *idle = m->animations[ANIM_IDLE];
+                    const Animation *fall = m->animations[ANIM_FALL];
+                    if (m->type == MODEL_TYPE_OBSTACLE && idle && idle->bbox_on[0]) {
+                        EXPECT_TRUE(overlaps(blow, idle->bboxes[0]))
+                            << where(hero, a, f) << " passes over the " << m->name;
+                    }
+                    if (m->type == MODEL_TYPE_ENEMY && m->animations[ANIM_PAIN] && fall &&
+                        fall->bbox_on[fall->numframes - 1]) {
+                        EXPECT_FALSE(overlaps(blow, fall->bboxes[fall->numframes - 1]))
+                            << where(hero, a, f) << " hits " << m->name << " lying down";
+                    }
+                }
+            }
+        }
+    }
+    // The pack's heroes, Crate, Barrel and Drum, and the gang were all seen.
+    EXPECT_GT(blows, 0);
+    EXPECT_EQ(obstacles, 3);
+    EXPECT_GT(fallen, 0);
+}
+
 // What the behaviours of each kind start without asking (and what the
 // demo promises for the heroes).
 const int32_t HERO_ANIMS[] = {ANIM_IDLE,    ANIM_WALK,    ANIM_JUMP,       ANIM_LAND,
