@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
-#include "gfx/sprite_queue.h"
 #include "platform/controls.h"
 #include "shell/globals.h"
 #include "support/demo_builder.h"
@@ -134,25 +132,7 @@ std::vector<uint8_t> pack_picture(const char *path) {
 }
 
 // The game-over screen as the engine draws it: black, "GAME OVER" in font 3.
-std::vector<uint8_t> game_over_picture() {
-    char saved[sizeof pack_path];
-    std::memcpy(saved, pack_path, sizeof saved);
-    std::snprintf(pack_path, sizeof pack_path, "%s", demo_pack_path().c_str());
-    std::vector<uint8_t> pixels;
-    if (font_load(3, "data/sprites/font4")) { // font 3 is the fourth file
-        Screen *screen = screen_alloc(320, 240);
-        screen_clear(screen);
-        clear_sprite_queue();
-        font_print(113, 110, 3, "GAME OVER");
-        draw_sprite_queue(screen);
-        clear_sprite_queue();
-        pixels.assign(screen->pixels, screen->pixels + 320 * 240);
-        screen_free(screen);
-        font_free(3);
-    }
-    std::memcpy(pack_path, saved, sizeof saved);
-    return pixels;
-}
+std::vector<uint8_t> game_over_picture() { return large_text_picture(113, 110, "GAME OVER"); }
 
 // Rows [0, rows) of a shot against a picture (below them the debug message
 // naming the previous shot may stand).

@@ -25,9 +25,7 @@
 #include "content/level.h"
 #include "content/model.h"
 #include "front/scene.h"
-#include "gfx/font.h"
 #include "gfx/screen.h"
-#include "gfx/sprite_queue.h"
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/video.h"
@@ -335,23 +333,7 @@ std::vector<std::string> lines_of(const std::string &text) {
 
 // The stage-complete heading as the engine draws it on its black screen.
 std::vector<uint8_t> stage_heading(int stage) {
-    char saved[sizeof pack_path];
-    std::memcpy(saved, pack_path, sizeof saved);
-    std::snprintf(pack_path, sizeof pack_path, "%s", demo_pack_path().c_str());
-    std::vector<uint8_t> pixels;
-    if (font_load(3, "data/sprites/font4")) { // font 3 is the fourth file
-        Screen *screen = screen_alloc(320, 240);
-        screen_clear(screen);
-        clear_sprite_queue();
-        font_print(75, 60, 3, "Stage %i complete!", stage);
-        draw_sprite_queue(screen);
-        clear_sprite_queue();
-        pixels.assign(screen->pixels, screen->pixels + 320 * 240);
-        screen_free(screen);
-        font_free(3);
-    }
-    std::memcpy(pack_path, saved, sizeof saved);
-    return pixels;
+    return large_text_picture(75, 60, "Stage " + std::to_string(stage) + " complete!");
 }
 
 TEST(Playthrough, TheEasySetIsFinishedAndPlaysBackAsRecorded) {

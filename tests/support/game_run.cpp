@@ -6,6 +6,13 @@
 
 #include "support/test_support.h"
 
+#include <cstring>
+
+#include "gfx/font.h"
+#include "gfx/screen.h"
+#include "gfx/sprite_queue.h"
+#include "shell/globals.h"
+
 std::vector<std::string> GameRun::stat_lines() const {
     std::vector<std::string> lines;
     size_t at = 0;
@@ -82,4 +89,24 @@ std::string stat_field(const std::string &line, const std::string &key) {
 long long stat_number(const std::string &line, const std::string &key) {
     std::string value = stat_field(line, key);
     return value.empty() ? -1 : std::atoll(value.c_str());
+}
+
+std::vector<uint8_t> large_text_picture(int32_t x, int32_t y, const std::string &text) {
+    char saved[sizeof pack_path];
+    std::memcpy(saved, pack_path, sizeof saved);
+    std::snprintf(pack_path, sizeof pack_path, "%s", demo_pack_path().c_str());
+    std::vector<uint8_t> pixels;
+    if (font_load(3, "data/sprites/font4")) { // font 3 is the fourth file
+        Screen *screen = screen_alloc(320, 240);
+        screen_clear(screen);
+        clear_sprite_queue();
+        font_print(x, y, 3, "%s", text.c_str());
+        draw_sprite_queue(screen);
+        clear_sprite_queue();
+        pixels.assign(screen->pixels, screen->pixels + 320 * 240);
+        screen_free(screen);
+        font_free(3);
+    }
+    std::memcpy(pack_path, saved, sizeof saved);
+    return pixels;
 }

@@ -15,6 +15,11 @@ struct GameRun {
 
 // The demo pack's path ("" when the build made none).
 std::string demo_pack_path();
+// A black 320x240 frame with `text` printed at x, y in font 3 (the large
+// font, "data/sprites/font4") of the demo pack, drawn by the engine's own font
+// code: what the stage-complete and game-over screens show. Empty when the
+// font cannot be loaded.
+std::vector<uint8_t> large_text_picture(int32_t x, int32_t y, const std::string &text);
 // Runs `game -pak PACK ARGS` with `dir` as working directory; when `stats`
 // is not empty the run gets -statdump DIR/STATS and `stats` is read back.
 GameRun run_game_in(const std::string &dir, const std::string &args,
