@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "gfx/screen.h"
@@ -30,7 +31,23 @@ static SDL_Surface *current_display() {
     return display;
 }
 
+// The display is an 8-bit surface copied whole every frame. Where SDL 1.2
+// runs on top of a newer SDL, that newer SDL would by default present it
+// through an accelerated renderer, which on a machine without a graphics
+// processor means a software 3D pipeline and its worker threads: several
+// times the processor time of the game itself. Its plain window framebuffer
+// does the same job for a fraction. The user's environment still decides:
+// a variable that is already set is left as it is. Classic SDL 1.2 does not
+// read these.
+static void prefer_plain_presentation() {
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+}
+
 bool sdl_start() {
+#ifndef SCRAPWICK_HANDHELD
+    prefer_plain_presentation();
+#endif
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
     SDL_ShowCursor(SDL_DISABLE);
     return true;

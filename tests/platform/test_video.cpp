@@ -1,7 +1,9 @@
 // Video output through SDL's dummy driver: the surface is real memory, so
 // what present_screen, clear_display and set_palette leave there can be read.
 #include <SDL/SDL.h>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "gfx/screen.h"
@@ -161,6 +163,26 @@ TEST(FramePacer, ReleasesFramesOnASixtiethOfASecondGrid) {
     }
     EXPECT_GE(frames, 59u);
     EXPECT_LE(frames, 61u);
+}
+
+// The plain window framebuffer is asked for unless the user's environment
+// already chose a presentation.
+TEST(VideoStart, AsksForPlainPresentationUnlessTheEnvironmentChose) {
+    std::string before_driver = std::getenv("SDL_RENDER_DRIVER") ? std::getenv("SDL_RENDER_DRIVER") : "";
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    setenv("SDL_RENDER_DRIVER", "opengl", 1);
+    ASSERT_TRUE(sdl_start()) << SDL_GetError();
+    sdl_stop();
+    EXPECT_STREQ(std::getenv("SDL_FRAMEBUFFER_ACCELERATION"), "0");
+    EXPECT_STREQ(std::getenv("SDL_RENDER_DRIVER"), "opengl");
+    unsetenv("SDL_RENDER_DRIVER");
+    ASSERT_TRUE(sdl_start()) << SDL_GetError();
+    sdl_stop();
+    EXPECT_STREQ(std::getenv("SDL_RENDER_DRIVER"), "software");
+    if (before_driver.empty())
+        unsetenv("SDL_RENDER_DRIVER");
+    else
+        setenv("SDL_RENDER_DRIVER", before_driver.c_str(), 1);
 }
 
 TEST(DeviceVolume, MixerWordScalesPercentagesToEightyAndClamps) {
