@@ -141,16 +141,16 @@ void draw_rows_whole(const Sprite *sprite, int32_t first_row, int32_t rows, uint
 // Processors with byte-masked moves (checked once, at the first draw) copy a
 // run of up to 32 pixels with one masked load and store: no choice by length
 // to mispredict. Bytes outside the mask are neither read nor written.
-#define MASKED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define MASKED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
 
 MASKED_TARGET inline void masked_run(uint8_t *out, const uint8_t *in, int32_t n) {
-    if (n <= 32) {
-        __mmask32 mask = n >= 32 ? ~__mmask32{0} : (__mmask32{1} << n) - 1;
-        _mm256_mask_storeu_epi8(out, mask, _mm256_maskz_loadu_epi8(mask, in));
-        return;
+    if (n > 64) [[unlikely]] {
+        do {
+            _mm512_storeu_si512(out, _mm512_loadu_si512(in));
+            n -= 64, out += 64, in += 64;
+        } while (n > 64);
     }
-    for (; n > 64; n -= 64, out += 64, in += 64) _mm512_storeu_si512(out, _mm512_loadu_si512(in));
-    __mmask64 mask = n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+    __mmask64 mask = _bzhi_u64(~uint64_t{0}, uint32_t(n));
     _mm512_mask_storeu_epi8(out, mask, _mm512_maskz_loadu_epi8(mask, in));
 }
 
@@ -225,7 +225,8 @@ bool masked_copy_allowed = true;
 bool have_masked_copy() {
 #if SPRITE_MASKED_COPY
     if (masked_copy_usable < 0)
-        masked_copy_usable = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+        masked_copy_usable = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                             __builtin_cpu_supports("bmi2");
 #else
     masked_copy_usable = 0;
 #endif
@@ -339,27 +340,33 @@ uint16_t entry_rank[MAX_QUEUED_SPRITES];
 uint16_t entries_of_rank[MAX_QUEUED_SPRITES]; // not yet placed, per rank
 uint16_t radix_in[MAX_QUEUED_SPRITES], radix_out[MAX_QUEUED_SPRITES];
 
+uint32_t depth_of[MAX_QUEUED_SPRITES]; // z of each position, side by side
+
 // Ranks of queue_order[0..n) into entry_rank; returns the number of ranks.
 // A radix sort by bytes, skipping the bytes all depths share.
 uint32_t rank_depths(SpriteQueueEntry *const *q, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i)
+    uint32_t differ = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        depth_of[i] = q[i]->z;
+        differ |= depth_of[i] ^ depth_of[0];
         radix_in[i] = uint16_t(i);
+    }
     for (int shift = 0; shift < 32; shift += 8) {
+        if ((differ >> shift & 255) == 0) continue; // one value: order unchanged
         uint32_t counts[257] = {};
         for (uint32_t i = 0; i < n; ++i)
-            ++counts[((q[i]->z >> shift) & 255) + 1];
-        if (counts[((q[0]->z >> shift) & 255) + 1] == n) continue; // one value: order unchanged
+            ++counts[((depth_of[i] >> shift) & 255) + 1];
         for (int b = 0; b < 256; ++b)
             counts[b + 1] += counts[b];
         for (uint32_t i = 0; i < n; ++i) {
             uint16_t k = radix_in[i];
-            radix_out[counts[(q[k]->z >> shift) & 255]++] = k;
+            radix_out[counts[(depth_of[k] >> shift) & 255]++] = k;
         }
         std::memcpy(radix_in, radix_out, n * sizeof radix_in[0]);
     }
     uint32_t ranks = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        if (i > 0 && q[radix_in[i]]->z != q[radix_in[i - 1]]->z) ++ranks;
+        if (i > 0 && depth_of[radix_in[i]] != depth_of[radix_in[i - 1]]) ++ranks;
         entry_rank[radix_in[i]] = uint16_t(ranks);
     }
     ++ranks;
@@ -369,12 +376,33 @@ uint32_t rank_depths(SpriteQueueEntry *const *q, uint32_t n) {
     return ranks;
 }
 
-// First position from `from` whose rank is `rank`; one exists before `last`.
-inline int32_t first_of_rank(int32_t from, int32_t last, uint16_t rank) {
-    int32_t i = from;
-    while (i < last && entry_rank[i] != rank)
-        ++i;
-    return i;
+// Per rank, the positions between lo and hi that hold an entry of that rank,
+// as a bit set: the first of a rank is the lowest set bit.
+constexpr uint32_t RANK_WORDS = (MAX_QUEUED_SPRITES + 63) / 64;
+uint64_t rank_positions[MAX_QUEUED_SPRITES][RANK_WORDS];
+
+inline void mark(uint16_t rank, int32_t pos) { rank_positions[rank][pos >> 6] |= uint64_t{1} << (pos & 63); }
+inline void unmark(uint16_t rank, int32_t pos) { rank_positions[rank][pos >> 6] &= ~(uint64_t{1} << (pos & 63)); }
+
+// Lowest position of `rank` at or after `lo`; one exists.
+inline int32_t first_of_rank(uint16_t rank, int32_t lo) {
+    const uint64_t *bits = rank_positions[rank];
+    uint32_t word = uint32_t(lo) >> 6;
+    while (bits[word] == 0)
+        ++word;
+    return int32_t(word * 64 + uint32_t(__builtin_ctzll(bits[word])));
+}
+
+// Swaps the entries at a and b, in the order and in the bit sets.
+inline void swap_entries(SpriteQueueEntry **q, int32_t a, int32_t b) {
+    if (a == b) return;
+    uint16_t rank_a = entry_rank[a], rank_b = entry_rank[b];
+    unmark(rank_a, a);
+    unmark(rank_b, b);
+    mark(rank_a, b);
+    mark(rank_b, a);
+    std::swap(q[a], q[b]);
+    std::swap(entry_rank[a], entry_rank[b]);
 }
 
 } // namespace
@@ -384,50 +412,36 @@ inline int32_t first_of_rank(int32_t from, int32_t last, uint16_t rank) {
 // depths follows from it and is part of how a frame looks. A pass's minimum
 // is the first entry of the smallest depth, unless the last entry has that
 // depth (it is the starting candidate and only a strictly smaller one
-// replaces it); the maximum likewise with the first entry as the candidate.
-// The smallest and largest depths left only move inwards, so they are found
-// from counts; the search for the first entry of each resumes where the last
-// one stopped (low_from, high_from: no entry of that rank lies between lo and
-// them).
+// replaces it); the maximum is the first entry of the largest depth (the
+// first entry is its starting candidate, so it keeps it when it has that
+// depth). The smallest and largest depths left only move inwards, so they are
+// found from counts, and the first entry of a depth from its bit set.
 void sort_sprite_queue() {
     if (queue_count < 2) return;
     SpriteQueueEntry **q = queue_order;
     uint32_t ranks = rank_depths(q, queue_count);
+    std::memset(rank_positions, 0, ranks * sizeof rank_positions[0]);
+    for (uint32_t i = 0; i < queue_count; ++i)
+        mark(entry_rank[i], int32_t(i));
     uint16_t low_rank = 0, high_rank = uint16_t(ranks - 1);
     int32_t lo = 0, hi = int32_t(queue_count) - 1;
-    int32_t low_from = 0, high_from = 0;
     while (lo < hi) {
-        while (entries_of_rank[low_rank] == 0) {
+        while (entries_of_rank[low_rank] == 0)
             ++low_rank;
-            low_from = lo;
-        }
-        while (entries_of_rank[high_rank] == 0) {
+        while (entries_of_rank[high_rank] == 0)
             --high_rank;
-            high_from = lo;
-        }
         if (low_rank == high_rank) break; // everything left has the same depth
-        low_from = std::max(low_from, lo);
-        high_from = std::max(high_from, lo);
-        int32_t min_pos = hi, max_pos = lo;
-        if (entry_rank[hi] != low_rank) min_pos = low_from = first_of_rank(low_from, hi, low_rank);
-        if (entry_rank[lo] != high_rank) max_pos = high_from = first_of_rank(high_from, hi, high_rank);
-        std::swap(q[lo], q[min_pos]);
-        std::swap(entry_rank[lo], entry_rank[min_pos]);
+        int32_t min_pos = entry_rank[hi] == low_rank ? hi : first_of_rank(low_rank, lo);
+        int32_t max_pos = first_of_rank(high_rank, lo);
+        swap_entries(q, lo, min_pos);
         if (max_pos == lo) max_pos = min_pos;
-        std::swap(q[hi], q[max_pos]);
-        std::swap(entry_rank[hi], entry_rank[max_pos]);
+        unmark(entry_rank[lo], lo); // placed
+        swap_entries(q, hi, max_pos);
+        unmark(entry_rank[hi], hi); // placed
         --entries_of_rank[low_rank];
         --entries_of_rank[high_rank];
         ++lo;
         --hi;
-        // A swap never leaves an entry of the smallest or largest rank in
-        // front of its resume point, as the cases above work out; the check
-        // costs two compares and keeps the search right should that change.
-        for (int32_t moved : {min_pos, max_pos}) {
-            if (moved < lo || moved > hi) continue;
-            if (entry_rank[moved] == low_rank) low_from = std::min(low_from, moved);
-            if (entry_rank[moved] == high_rank) high_from = std::min(high_from, moved);
-        }
     }
 }
 
