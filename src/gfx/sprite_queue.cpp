@@ -139,8 +139,9 @@ void draw_rows_whole(const Sprite *sprite, int32_t first_row, int32_t rows, uint
 
 #if SPRITE_MASKED_COPY
 // Processors with byte-masked moves (checked once, at the first draw) copy a
-// run of up to 32 pixels with one masked load and store: no choice by length
-// to mispredict. Bytes outside the mask are neither read nor written.
+// run of up to 64 pixels with one masked load and store: no choice by length
+// to mispredict. Bytes outside the mask are neither read nor written. Longer
+// runs (wide panels) first move whole 64-byte blocks.
 #define MASKED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
 
 MASKED_TARGET inline void masked_run(uint8_t *out, const uint8_t *in, int32_t n) {
