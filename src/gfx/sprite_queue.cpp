@@ -144,6 +144,13 @@ void draw_rows_whole(const Sprite *sprite, int32_t first_row, int32_t rows, uint
 // runs (wide panels) first move whole 64-byte blocks.
 #define MASKED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
 
+// One masked move of n (1 to 64) pixels.
+MASKED_TARGET inline void masked_move(uint8_t *out, const uint8_t *in, int32_t n) {
+    uint64_t bits = _bzhi_u64(~uint64_t{0}, uint32_t(n));
+    __mmask64 mask = bits;
+    _mm512_mask_storeu_epi8(out, mask, _mm512_maskz_loadu_epi8(mask, in));
+}
+
 MASKED_TARGET inline void masked_run(uint8_t *out, const uint8_t *in, int32_t n) {
     if (n > 64) [[unlikely]] {
         do {
@@ -151,21 +158,32 @@ MASKED_TARGET inline void masked_run(uint8_t *out, const uint8_t *in, int32_t n)
             n -= 64, out += 64, in += 64;
         } while (n > 64);
     }
-    __mmask64 mask = _bzhi_u64(~uint64_t{0}, uint32_t(n));
-    _mm512_mask_storeu_epi8(out, mask, _mm512_maskz_loadu_epi8(mask, in));
+    masked_move(out, in, n);
 }
 
+// NARROW: the sprite is at most 64 pixels wide, so no run is longer.
+template <bool NARROW>
+MASKED_TARGET inline void masked_segment(uint8_t *out, const int32_t *segment, int32_t count) {
+    if (NARROW)
+        masked_move(out, reinterpret_cast<const uint8_t *>(segment + 2), count);
+    else
+        masked_run(out, reinterpret_cast<const uint8_t *>(segment + 2), count);
+}
+
+template <bool NARROW>
 MASKED_TARGET inline void masked_finish_row(uint8_t *out, const int32_t *segment) {
     for (;;) {
         int32_t count = segment[1];
         if (count == 0) return;
-        masked_run(out, reinterpret_cast<const uint8_t *>(segment + 2), count);
+        masked_segment<NARROW>(out, segment, count);
         segment = next_segment(segment, count);
         out += count + segment[0];
     }
 }
 
-// draw_rows_whole with plain pixels and masked moves.
+// draw_rows_whole with plain pixels and masked moves; sprites up to 64
+// pixels wide (NARROW) skip the test for longer runs.
+template <bool NARROW>
 MASKED_TARGET void draw_rows_masked(const Sprite *sprite, int32_t first_row, int32_t rows, uint8_t *line,
                                     int32_t line_pitch) {
     int32_t r = 0;
@@ -176,12 +194,12 @@ MASKED_TARGET void draw_rows_masked(const Sprite *sprite, int32_t first_row, int
         for (;;) {
             int32_t count_a = a[1], count_b = b[1];
             if (count_a == 0 || count_b == 0) {
-                masked_finish_row(out_a, a);
-                masked_finish_row(out_b, b);
+                masked_finish_row<NARROW>(out_a, a);
+                masked_finish_row<NARROW>(out_b, b);
                 break;
             }
-            masked_run(out_a, reinterpret_cast<const uint8_t *>(a + 2), count_a);
-            masked_run(out_b, reinterpret_cast<const uint8_t *>(b + 2), count_b);
+            masked_segment<NARROW>(out_a, a, count_a);
+            masked_segment<NARROW>(out_b, b, count_b);
             a = next_segment(a, count_a);
             b = next_segment(b, count_b);
             out_a += count_a + a[0];
@@ -190,7 +208,7 @@ MASKED_TARGET void draw_rows_masked(const Sprite *sprite, int32_t first_row, int
     }
     if (r < rows) {
         const int32_t *a = sprite_row(sprite, first_row + r);
-        masked_finish_row(line + a[0], a);
+        masked_finish_row<NARROW>(line + a[0], a);
     }
 }
 
@@ -276,8 +294,10 @@ void draw_any(int32_t x, int32_t y, const Sprite *sprite, Screen *screen, Pixels
     int32_t fr = int32_t(first_row), n = int32_t(rows), sx = int32_t(x0), w = screen->width;
 #if SPRITE_MASKED_COPY
     if (std::is_same_v<Pixels, PlainPixels> && have_masked_copy()) {
-        if (!clip_left && !clip_right)
-            draw_rows_masked(sprite, fr, n, line + sx, w);
+        if (!clip_left && !clip_right && sprite->width <= 64)
+            draw_rows_masked<true>(sprite, fr, n, line + sx, w);
+        else if (!clip_left && !clip_right)
+            draw_rows_masked<false>(sprite, fr, n, line + sx, w);
         else if (clip_left && !clip_right)
             draw_rows_clipped_masked<true, false>(sprite, fr, n, line, w, sx, w);
         else if (!clip_left && clip_right)
