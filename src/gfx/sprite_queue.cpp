@@ -228,7 +228,7 @@ MASKED_TARGET void draw_rows_clipped_masked(const Sprite *sprite, int32_t first_
             int32_t start = 0, end = count;
             if (CLIP_LEFT) start = std::max(start, -x0 - pos);
             if (CLIP_RIGHT) end = std::min(end, screen_width - x0 - pos);
-            if (start < end) masked_run(line + x0 + pos + start, in + start, end - start);
+            if (start < end) masked_run(line + (x0 + pos + start), in + start, end - start);
             pos += count;
             segment = next_segment(segment, count);
         }
@@ -269,7 +269,7 @@ void draw_rows(const Sprite *sprite, int32_t first_row, int32_t rows, uint8_t *l
             int32_t start = 0, end = count;
             if (CLIP_LEFT) start = std::max(start, -x0 - pos);
             if (CLIP_RIGHT) end = std::min(end, screen_width - x0 - pos);
-            if (start < end) pixels(line + x0 + pos + start, in + start, end - start);
+            if (start < end) pixels(line + (x0 + pos + start), in + start, end - start);
             pos += count;
             segment = next_segment(segment, count);
         }
