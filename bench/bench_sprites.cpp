@@ -51,14 +51,20 @@ int main(int argc, char **argv) {
     for (int32_t method = 0; method < 3; ++method) {
         draw_workload_by_pixels(*workload, order, method, screen);
         std::vector<uint8_t> want = frame_bytes();
-        for (bool masked : {true, false}) {
-            allow_masked_sprite_copy(masked);
+        struct Path {
+            bool masked, indexed;
+            const char *name;
+        } paths[] = {{true, true, ""}, {true, false, ", segment walk"}, {false, false, ", portable loops"}};
+        for (const Path &path : paths) {
+            allow_masked_sprite_copy(path.masked);
+            allow_sprite_run_index(path.indexed);
             draw_ours(method);
-            same &= report_equal(std::string("sprite queue, ") + names[method] +
-                                     (masked ? "" : ", portable loops") + ", and the per-pixel loop",
+            same &= report_equal(std::string("sprite queue, ") + names[method] + path.name +
+                                     ", and the per-pixel loop",
                                  frame_bytes() == want);
         }
         allow_masked_sprite_copy(true);
+        allow_sprite_run_index(true);
     }
     std::printf("masked moves for plain sprites: %s\n", masked_sprite_copy_in_use() ? "yes" : "no (portable loops)");
     draw_workload_by_pixels(*workload, order, 0, screen);
@@ -117,6 +123,15 @@ int main(int argc, char **argv) {
         allow_masked_sprite_copy(true);
         count_frames(state);
     });
+    benchmark::RegisterBenchmark("sprites/queue_plain_segment_walk", [](benchmark::State &state) {
+        allow_sprite_run_index(false);
+        for (auto _ : state) {
+            draw_ours(SPRITE_PLAIN);
+            benchmark::ClobberMemory();
+        }
+        allow_sprite_run_index(true);
+        count_frames(state);
+    });
     benchmark::RegisterBenchmark("sprites/queue_and_sort_only", [](benchmark::State &state) {
         for (auto _ : state) {
             queue_workload(*workload, SPRITE_PLAIN);
@@ -146,6 +161,8 @@ int main(int argc, char **argv) {
                          "sprites/sdl_classic_rle", 3.0});
         goals.push_back({"sprites plain, portable loops: " + classic_peer.name + " RLE blit / queue",
                          "sprites/queue_plain_portable", "sprites/sdl_classic_rle", 3.0});
+        goals.push_back({"sprites plain, segment walk: " + classic_peer.name + " RLE blit / queue",
+                         "sprites/queue_plain_segment_walk", "sprites/sdl_classic_rle", 0});
         goals.push_back({"sprites remap: " + classic_peer.name + " RLE blit / queue", "sprites/queue_remap",
                          "sprites/sdl_classic_rle", 0});
         goals.push_back({"sprites blend: " + classic_peer.name + " RLE blit / queue", "sprites/queue_blend",

@@ -6,6 +6,7 @@
 
 #include "gfx/image.h"
 #include "gfx/screen.h"
+#include "gfx/sprite_runs.h"
 #include "shell/fatal.h"
 
 Sprite *sprite_table[MAX_SPRITES];
@@ -148,10 +149,12 @@ Sprite *sprite_create(const Bitmap *bitmap, int32_t centre_x, int32_t centre_y) 
     Sprite *sprite = static_cast<Sprite *>(std::malloc(size));
     if (!sprite) return nullptr;
     sprite_encode(centre_x, centre_y, bitmap, sprite);
+    sprite_runs_add(sprite);
     return sprite;
 }
 
 void sprite_free(Sprite *sprite) {
+    sprite_runs_drop(sprite);
     std::free(sprite);
 }
 

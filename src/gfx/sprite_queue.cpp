@@ -6,6 +6,7 @@
 
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
+#include "gfx/sprite_runs.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define SPRITE_MASKED_COPY 1
@@ -212,6 +213,42 @@ MASKED_TARGET void draw_rows_masked(const Sprite *sprite, int32_t first_row, int
     }
 }
 
+// Unclipped columns through the sprite's run index: each length class is one
+// flat loop over its runs, with no segment to walk and no choice by length;
+// runs never overlap, so the order they land in does not matter. Runs of
+// 33 to 64 pixels move 32 bytes unmasked, then the rest masked.
+MASKED_TARGET void draw_indexed_masked(const Sprite *sprite, const SpriteRunIndex *index, int32_t first_row,
+                                       int32_t rows, uint8_t *line, int32_t line_pitch) {
+    const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
+    int64_t top = int64_t{first_row} * line_pitch; // the index counts rows from the sprite's top
+    {
+        const SpriteRun *run = index->runs[0] + index->first[0][first_row];
+        const SpriteRun *end = index->runs[0] + index->first[0][first_row + rows];
+        for (; run < end; ++run) {
+            uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
+            const uint8_t *in = base + run->offset;
+            __mmask32 mask = _bzhi_u32(~0u, run->count);
+            _mm256_mask_storeu_epi8(out, mask, _mm256_maskz_loadu_epi8(mask, in));
+        }
+    }
+    {
+        const SpriteRun *run = index->runs[1] + index->first[1][first_row];
+        const SpriteRun *end = index->runs[1] + index->first[1][first_row + rows];
+        for (; run < end; ++run) {
+            uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
+            const uint8_t *in = base + run->offset;
+            __mmask32 mask = _bzhi_u32(~0u, run->count - 32u);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)));
+            _mm256_mask_storeu_epi8(out + 32, mask, _mm256_maskz_loadu_epi8(mask, in + 32));
+        }
+    }
+    const SpriteRun *run = index->runs[2] + index->first[2][first_row];
+    const SpriteRun *end = index->runs[2] + index->first[2][first_row + rows];
+    for (; run < end; ++run)
+        masked_run(line + (int64_t{run->row} * line_pitch - top + run->x), base + run->offset, run->count);
+}
+
 // draw_rows (clipped) with plain pixels and masked moves.
 template <bool CLIP_LEFT, bool CLIP_RIGHT>
 MASKED_TARGET void draw_rows_clipped_masked(const Sprite *sprite, int32_t first_row, int32_t rows,
@@ -240,6 +277,7 @@ MASKED_TARGET void draw_rows_clipped_masked(const Sprite *sprite, int32_t first_
 // -1 not asked yet, 0 no, 1 yes.
 int32_t masked_copy_usable = -1;
 bool masked_copy_allowed = true;
+bool run_index_allowed = true;
 
 bool have_masked_copy() {
 #if SPRITE_MASKED_COPY
@@ -294,7 +332,11 @@ void draw_any(int32_t x, int32_t y, const Sprite *sprite, Screen *screen, Pixels
     int32_t fr = int32_t(first_row), n = int32_t(rows), sx = int32_t(x0), w = screen->width;
 #if SPRITE_MASKED_COPY
     if (std::is_same_v<Pixels, PlainPixels> && have_masked_copy()) {
-        if (!clip_left && !clip_right && sprite->width <= 64)
+        const SpriteRunIndex *index =
+            clip_left || clip_right || !run_index_allowed ? nullptr : sprite_runs_find(sprite);
+        if (index)
+            draw_indexed_masked(sprite, index, fr, n, line + sx, w);
+        else if (!clip_left && !clip_right && sprite->width <= 64)
             draw_rows_masked<true>(sprite, fr, n, line + sx, w);
         else if (!clip_left && !clip_right)
             draw_rows_masked<false>(sprite, fr, n, line + sx, w);
@@ -324,6 +366,8 @@ uint32_t queue_count = 0;
 } // namespace
 
 void allow_masked_sprite_copy(bool allowed) { masked_copy_allowed = allowed; }
+
+void allow_sprite_run_index(bool allowed) { run_index_allowed = allowed; }
 
 bool masked_sprite_copy_in_use() { return have_masked_copy(); }
 

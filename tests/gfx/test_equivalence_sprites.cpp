@@ -24,18 +24,27 @@ struct SpriteFree {
 };
 using SpritePtr = std::unique_ptr<Sprite, SpriteFree>;
 
-// Both copy paths: masked moves (where the processor has them) and the
-// portable loops.
+// Every copy path: masked moves (where the processor has them) from the run
+// index or walking the segments, and the portable loops.
 struct CopyPath {
     const char *name;
     bool masked;
+    bool indexed;
 };
-const CopyPath PATHS[] = {{"masked moves", true}, {"portable loops", false}};
+const CopyPath PATHS[] = {{"masked moves, run index", true, true},
+                          {"masked moves, segment walk", true, false},
+                          {"portable loops", false, false}};
+
+void use_path(const CopyPath &path) {
+    allow_masked_sprite_copy(path.masked);
+    allow_sprite_run_index(path.indexed);
+}
 
 struct EquivalenceTest : ::testing::Test {
     void SetUp() override { clear_sprite_queue(); }
     void TearDown() override {
         allow_masked_sprite_copy(true);
+        allow_sprite_run_index(true);
         clear_sprite_queue();
     }
 };
@@ -66,7 +75,7 @@ TEST_F(EquivalenceTest, TheBenchmarkFrameMatchesThePerPixelLoopForEveryMethod) {
         draw_workload_by_pixels(workload, order, method, screen.get());
         std::vector<uint8_t> want = bytes_of(screen.get());
         for (const CopyPath &path : PATHS) {
-            allow_masked_sprite_copy(path.masked);
+            use_path(path);
             std::memcpy(screen->pixels, workload.background->pixels, want.size());
             queue_workload(workload, method);
             draw_sprite_queue(screen.get());
@@ -89,7 +98,7 @@ TEST_F(EquivalenceTest, TheBenchmarkFrameMatchesSdlColourKeyBlits) {
     draw_workload_by_blits(workload, order, scene, screen.get());
     std::vector<uint8_t> want = bytes_of(screen.get());
     for (const CopyPath &path : PATHS) {
-        allow_masked_sprite_copy(path.masked);
+        use_path(path);
         std::memcpy(screen->pixels, workload.background->pixels, want.size());
         queue_workload(workload, SPRITE_PLAIN);
         draw_sprite_queue(screen.get());
@@ -130,6 +139,7 @@ TEST_F(EquivalenceTest, RunsOfEveryLengthCopyExactlyOnBothPathsWhereverTheyAreCu
         {"inside", 7, 3},     {"at the left edge", 0, 0},      {"cut at the left", -13, 5},
         {"cut deep left", -61, 0}, {"cut at the right", 150, 20}, {"cut at the right by one", 81, 2},
         {"cut at both sides and the top", -5, -40}, {"cut at the bottom", 3, 150},
+        {"cut at the top", 7, -37},
     };
     for (const Place &place : places) {
         for (int32_t method : {SPRITE_PLAIN, SPRITE_REMAP, SPRITE_BLEND}) {
@@ -145,7 +155,7 @@ TEST_F(EquivalenceTest, RunsOfEveryLengthCopyExactlyOnBothPathsWhereverTheyAreCu
                     out = method == SPRITE_PLAIN ? p : method == SPRITE_REMAP ? remap.map[p] : blend->map[p * 256 + out];
                 }
             for (const CopyPath &path : PATHS) {
-                allow_masked_sprite_copy(path.masked);
+                use_path(path);
                 ScreenPtr got = make_screen(200, 200);
                 for (int32_t i = 0; i < 200 * 200; ++i) got->pixels[i] = uint8_t(100 + i % 29);
                 if (method == SPRITE_PLAIN)

@@ -1,0 +1,42 @@
+// The run index of sprites made by sprite_create: every opaque run with its
+// row, column, length and place in the sprite, sorted into length classes,
+// so the drawer copies whole sprites without walking their segments. Built
+// and dropped by the sprite module, looked up by the sprite drawer.
+#pragma once
+#include <cstdint>
+
+struct Sprite;
+
+struct SpriteRun {
+    uint16_t row;
+    uint16_t x;
+    uint16_t count;
+    uint16_t unused;
+    uint32_t offset; // bytes from the sprite's start to the run's pixels
+};
+
+// Length classes: 1 to 32 pixels, 33 to 64, longer.
+constexpr int32_t RUN_CLASSES = 3;
+
+struct SpriteRunIndex {
+    int32_t height;
+    // Per class: first[k][r] is the number of runs of class k in rows before
+    // r (height + 1 entries); runs[k] holds them row by row.
+    const uint32_t *first[RUN_CLASSES];
+    const SpriteRun *runs[RUN_CLASSES];
+};
+
+inline int32_t sprite_run_class(int32_t count) {
+    return count <= 32 ? 0 : count <= 64 ? 1 : 2;
+}
+
+// Builds the index of a freshly encoded sprite and records it. Sprites of a
+// side over 65535 pixels, empty ones and a failed allocation get none, which
+// only means they are drawn by walking their segments.
+void sprite_runs_add(const Sprite *sprite);
+// Forgets and frees the sprite's index (nothing when it has none).
+void sprite_runs_drop(const Sprite *sprite);
+// The sprite's index, or null.
+const SpriteRunIndex *sprite_runs_find(const Sprite *sprite);
+// Sprites that have an index.
+uint32_t sprite_runs_count();
