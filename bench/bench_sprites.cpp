@@ -54,7 +54,10 @@ int main(int argc, char **argv) {
         struct Path {
             bool masked, indexed;
             const char *name;
-        } paths[] = {{true, true, ""}, {true, false, ", segment walk"}, {false, false, ", portable loops"}};
+        } paths[] = {{true, true, ""},
+                     {true, false, ", segment walk"},
+                     {false, true, ", portable loops"},
+                     {false, false, ", portable loops, segment walk"}};
         for (const Path &path : paths) {
             allow_masked_sprite_copy(path.masked);
             allow_sprite_run_index(path.indexed);

@@ -215,15 +215,16 @@ MASKED_TARGET void draw_rows_masked(const Sprite *sprite, int32_t first_row, int
 
 // Unclipped columns through the sprite's run index: each length class is one
 // flat loop over its runs, with no segment to walk and no choice by length;
-// runs never overlap, so the order they land in does not matter. Runs of
-// 33 to 64 pixels move 32 bytes unmasked, then the rest masked.
+// runs never overlap, so the order they land in does not matter. Runs of up
+// to 32 pixels are one masked move, runs of 33 to 64 move 32 bytes unmasked
+// and the rest masked.
 MASKED_TARGET void draw_indexed_masked(const Sprite *sprite, const SpriteRunIndex *index, int32_t first_row,
                                        int32_t rows, uint8_t *line, int32_t line_pitch) {
     const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
     int64_t top = int64_t{first_row} * line_pitch; // the index counts rows from the sprite's top
-    {
-        const SpriteRun *run = index->runs[0] + index->first[0][first_row];
-        const SpriteRun *end = index->runs[0] + index->first[0][first_row + rows];
+    for (int32_t k = 0; k < 4; ++k) {
+        const SpriteRun *run = index->runs[k] + index->first[k][first_row];
+        const SpriteRun *end = index->runs[k] + index->first[k][first_row + rows];
         for (; run < end; ++run) {
             uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
             const uint8_t *in = base + run->offset;
@@ -232,8 +233,8 @@ MASKED_TARGET void draw_indexed_masked(const Sprite *sprite, const SpriteRunInde
         }
     }
     {
-        const SpriteRun *run = index->runs[1] + index->first[1][first_row];
-        const SpriteRun *end = index->runs[1] + index->first[1][first_row + rows];
+        const SpriteRun *run = index->runs[4] + index->first[4][first_row];
+        const SpriteRun *end = index->runs[4] + index->first[4][first_row + rows];
         for (; run < end; ++run) {
             uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
             const uint8_t *in = base + run->offset;
@@ -243,8 +244,8 @@ MASKED_TARGET void draw_indexed_masked(const Sprite *sprite, const SpriteRunInde
             _mm256_mask_storeu_epi8(out + 32, mask, _mm256_maskz_loadu_epi8(mask, in + 32));
         }
     }
-    const SpriteRun *run = index->runs[2] + index->first[2][first_row];
-    const SpriteRun *end = index->runs[2] + index->first[2][first_row + rows];
+    const SpriteRun *run = index->runs[5] + index->first[5][first_row];
+    const SpriteRun *end = index->runs[5] + index->first[5][first_row + rows];
     for (; run < end; ++run)
         masked_run(line + (int64_t{run->row} * line_pitch - top + run->x), base + run->offset, run->count);
 }
@@ -314,6 +315,51 @@ void draw_rows(const Sprite *sprite, int32_t first_row, int32_t rows, uint8_t *l
     }
 }
 
+// The run index on every processor: per length class a loop whose every run
+// is copied by the same pair of overlapping fixed-size moves (the bytes in
+// between are written twice, with the same value), so nothing is chosen by
+// length inside a loop.
+template <size_t N>
+inline void copy_class(const SpriteRunIndex *index, int32_t k, const uint8_t *base, int32_t first_row,
+                       int32_t rows, uint8_t *line, int32_t line_pitch) {
+    int64_t top = int64_t{first_row} * line_pitch;
+    const SpriteRun *run = index->runs[k] + index->first[k][first_row];
+    const SpriteRun *end = index->runs[k] + index->first[k][first_row + rows];
+    for (; run < end; ++run) {
+        uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
+        const uint8_t *in = base + run->offset;
+        int32_t last = run->count - int32_t(N);
+        move_bytes<N>(out, in);
+        move_bytes<N>(out + last, in + last);
+    }
+}
+
+void draw_indexed_portable(const Sprite *sprite, const SpriteRunIndex *index, int32_t first_row, int32_t rows,
+                           uint8_t *line, int32_t line_pitch) {
+    const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
+    int64_t top = int64_t{first_row} * line_pitch;
+    {
+        const SpriteRun *run = index->runs[0] + index->first[0][first_row];
+        const SpriteRun *end = index->runs[0] + index->first[0][first_row + rows];
+        for (; run < end; ++run) {
+            uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
+            const uint8_t *in = base + run->offset;
+            int32_t n = run->count;
+            out[0] = in[0];
+            out[n >> 1] = in[n >> 1];
+            out[n - 1] = in[n - 1];
+        }
+    }
+    copy_class<4>(index, 1, base, first_row, rows, line, line_pitch);
+    copy_class<8>(index, 2, base, first_row, rows, line, line_pitch);
+    copy_class<16>(index, 3, base, first_row, rows, line, line_pitch);
+    copy_class<32>(index, 4, base, first_row, rows, line, line_pitch);
+    const SpriteRun *run = index->runs[5] + index->first[5][first_row];
+    const SpriteRun *end = index->runs[5] + index->first[5][first_row + rows];
+    for (; run < end; ++run)
+        copy_run(line + (int64_t{run->row} * line_pitch - top + run->x), base + run->offset, run->count);
+}
+
 template <typename Pixels>
 void draw_any(int32_t x, int32_t y, const Sprite *sprite, Screen *screen, Pixels pixels) {
     if (!sprite || !screen || !screen->pixels) return;
@@ -349,6 +395,12 @@ void draw_any(int32_t x, int32_t y, const Sprite *sprite, Screen *screen, Pixels
         return;
     }
 #endif
+    if (std::is_same_v<Pixels, PlainPixels> && !clip_left && !clip_right && run_index_allowed) {
+        if (const SpriteRunIndex *index = sprite_runs_find(sprite)) {
+            draw_indexed_portable(sprite, index, fr, n, line + sx, w);
+            return;
+        }
+    }
     if (!clip_left && !clip_right)
         draw_rows_whole(sprite, fr, n, line + sx, w, pixels);
     else if (clip_left && !clip_right)

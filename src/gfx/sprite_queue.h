@@ -38,9 +38,9 @@ void draw_sprite_blend(int32_t x, int32_t y, const Sprite *sprite, Screen *scree
 // portable row loops, so tests and benchmarks can hold the two side by side.
 void allow_masked_sprite_copy(bool allowed);
 bool masked_sprite_copy_in_use();
-// With masked moves, unclipped sprites that have a run index (those made by
-// sprite_create) are copied run by run from it; false makes them walk their
-// segments like the others, for the same side-by-side checks.
+// Plain unclipped sprites that have a run index (those made by sprite_create)
+// are copied run by run from it; false makes them walk their segments like
+// the others, for the same side-by-side checks.
 void allow_sprite_run_index(bool allowed);
 
 // Appends a request; ignored when 500 are queued or the sprite is null. A null

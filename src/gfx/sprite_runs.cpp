@@ -97,7 +97,8 @@ void sprite_runs_add(const Sprite *sprite) {
     uint32_t counts[RUN_CLASSES];
     walk_runs(sprite, nullptr, counts, false);
     size_t rows = size_t(sprite->height) + 1;
-    size_t total = counts[0] + size_t(counts[1]) + counts[2];
+    size_t total = 0;
+    for (int32_t k = 0; k < RUN_CLASSES; ++k) total += counts[k];
     size_t bytes = sizeof(SpriteRunIndex) + RUN_CLASSES * rows * sizeof(uint32_t) + total * sizeof(SpriteRun);
     uint8_t *block = static_cast<uint8_t *>(std::malloc(bytes));
     if (!block) return;

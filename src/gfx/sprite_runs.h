@@ -15,8 +15,9 @@ struct SpriteRun {
     uint32_t offset; // bytes from the sprite's start to the run's pixels
 };
 
-// Length classes: 1 to 32 pixels, 33 to 64, longer.
-constexpr int32_t RUN_CLASSES = 3;
+// Length classes: 1 to 3 pixels, 4 to 7, 8 to 15, 16 to 32, 33 to 64,
+// longer. Within a class one fixed pair of overlapping moves copies any run.
+constexpr int32_t RUN_CLASSES = 6;
 
 struct SpriteRunIndex {
     int32_t height;
@@ -27,7 +28,7 @@ struct SpriteRunIndex {
 };
 
 inline int32_t sprite_run_class(int32_t count) {
-    return count <= 32 ? 0 : count <= 64 ? 1 : 2;
+    return count < 4 ? 0 : count < 8 ? 1 : count < 16 ? 2 : count <= 32 ? 3 : count <= 64 ? 4 : 5;
 }
 
 // Builds the index of a freshly encoded sprite and records it. Sprites of a

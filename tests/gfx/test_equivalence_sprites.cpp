@@ -24,8 +24,8 @@ struct SpriteFree {
 };
 using SpritePtr = std::unique_ptr<Sprite, SpriteFree>;
 
-// Every copy path: masked moves (where the processor has them) from the run
-// index or walking the segments, and the portable loops.
+// Every copy path: masked moves (where the processor has them) and the
+// portable loops, each from the run index or walking the segments.
 struct CopyPath {
     const char *name;
     bool masked;
@@ -33,7 +33,8 @@ struct CopyPath {
 };
 const CopyPath PATHS[] = {{"masked moves, run index", true, true},
                           {"masked moves, segment walk", true, false},
-                          {"portable loops", false, false}};
+                          {"portable loops, run index", false, true},
+                          {"portable loops, segment walk", false, false}};
 
 void use_path(const CopyPath &path) {
     allow_masked_sprite_copy(path.masked);

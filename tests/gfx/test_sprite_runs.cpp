@@ -43,14 +43,14 @@ std::vector<FoundRun> runs_of(const Bitmap *bitmap) {
     return runs;
 }
 
-// Rows with runs of every length class: short and medium ones side by side,
-// a long one, an empty row, and a run reaching the right edge.
+// Rows with runs of every length class (1-3, 4-7, 8-15, 16-32, 33-64, more),
+// an empty row, and runs reaching the right edge.
 uint8_t classes_pattern(int32_t x, int32_t y) {
     switch (y % 5) {
     case 0: return (x >= 2 && x < 7) || (x >= 10 && x < 50) ? uint8_t(1 + (x * 7 + y) % 200) : 0;
     case 1: return x < 70 || x == 72 ? uint8_t(3 + x % 100) : 0;
     case 2: return 0;
-    case 3: return x >= 60 ? uint8_t(200 + x % 50) : 0;
+    case 3: return (x >= 60 && x < 72) || x >= 75 ? uint8_t(200 + x % 50) : 0;
     default: return x % 3 ? uint8_t(9 + x) : 0;
     }
 }
