@@ -223,8 +223,8 @@ MASKED_TARGET void draw_indexed_masked(const Sprite *sprite, const SpriteRunInde
     const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
     int64_t top = int64_t{first_row} * line_pitch; // the index counts rows from the sprite's top
     for (int32_t k = 0; k < 4; ++k) {
-        const SpriteRun *run = index->runs[k] + index->first[k][first_row];
-        const SpriteRun *end = index->runs[k] + index->first[k][first_row + rows];
+        RunSpan span = sprite_runs_in_rows(index, k, first_row, rows);
+        const SpriteRun *run = span.begin, *end = span.end;
         for (; run < end; ++run) {
             uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
             const uint8_t *in = base + run->offset;
@@ -233,8 +233,8 @@ MASKED_TARGET void draw_indexed_masked(const Sprite *sprite, const SpriteRunInde
         }
     }
     {
-        const SpriteRun *run = index->runs[4] + index->first[4][first_row];
-        const SpriteRun *end = index->runs[4] + index->first[4][first_row + rows];
+        RunSpan span = sprite_runs_in_rows(index, 4, first_row, rows);
+        const SpriteRun *run = span.begin, *end = span.end;
         for (; run < end; ++run) {
             uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
             const uint8_t *in = base + run->offset;
@@ -244,8 +244,8 @@ MASKED_TARGET void draw_indexed_masked(const Sprite *sprite, const SpriteRunInde
             _mm256_mask_storeu_epi8(out + 32, mask, _mm256_maskz_loadu_epi8(mask, in + 32));
         }
     }
-    const SpriteRun *run = index->runs[5] + index->first[5][first_row];
-    const SpriteRun *end = index->runs[5] + index->first[5][first_row + rows];
+    RunSpan span = sprite_runs_in_rows(index, 5, first_row, rows);
+    const SpriteRun *run = span.begin, *end = span.end;
     for (; run < end; ++run)
         masked_run(line + (int64_t{run->row} * line_pitch - top + run->x), base + run->offset, run->count);
 }
@@ -323,8 +323,8 @@ template <size_t N>
 inline void copy_class(const SpriteRunIndex *index, int32_t k, const uint8_t *base, int32_t first_row,
                        int32_t rows, uint8_t *line, int32_t line_pitch) {
     int64_t top = int64_t{first_row} * line_pitch;
-    const SpriteRun *run = index->runs[k] + index->first[k][first_row];
-    const SpriteRun *end = index->runs[k] + index->first[k][first_row + rows];
+    RunSpan span = sprite_runs_in_rows(index, k, first_row, rows);
+    const SpriteRun *run = span.begin, *end = span.end;
     for (; run < end; ++run) {
         uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
         const uint8_t *in = base + run->offset;
@@ -339,8 +339,8 @@ void draw_indexed_portable(const Sprite *sprite, const SpriteRunIndex *index, in
     const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
     int64_t top = int64_t{first_row} * line_pitch;
     {
-        const SpriteRun *run = index->runs[0] + index->first[0][first_row];
-        const SpriteRun *end = index->runs[0] + index->first[0][first_row + rows];
+        RunSpan span = sprite_runs_in_rows(index, 0, first_row, rows);
+        const SpriteRun *run = span.begin, *end = span.end;
         for (; run < end; ++run) {
             uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
             const uint8_t *in = base + run->offset;
@@ -354,8 +354,8 @@ void draw_indexed_portable(const Sprite *sprite, const SpriteRunIndex *index, in
     copy_class<8>(index, 2, base, first_row, rows, line, line_pitch);
     copy_class<16>(index, 3, base, first_row, rows, line, line_pitch);
     copy_class<32>(index, 4, base, first_row, rows, line, line_pitch);
-    const SpriteRun *run = index->runs[5] + index->first[5][first_row];
-    const SpriteRun *end = index->runs[5] + index->first[5][first_row + rows];
+    RunSpan span = sprite_runs_in_rows(index, 5, first_row, rows);
+    const SpriteRun *run = span.begin, *end = span.end;
     for (; run < end; ++run)
         copy_run(line + (int64_t{run->row} * line_pitch - top + run->x), base + run->offset, run->count);
 }

@@ -1,5 +1,6 @@
 #include "gfx/sprite_runs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,20 +52,12 @@ int64_t find_slot(const Sprite *sprite) {
     }
 }
 
-// One pass over the segments: counts runs per class (fill == false) or
-// writes them (fill == true) through the first tables already laid out.
-void walk_runs(const Sprite *sprite, SpriteRunIndex *index, uint32_t *counts, bool fill) {
+// One pass over the segments: counts runs per class (runs == null) or
+// also writes them into the arrays already laid out.
+void walk_runs(const Sprite *sprite, SpriteRun *const *runs, uint32_t *counts) {
     const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
-    uint32_t *first[RUN_CLASSES];
-    SpriteRun *runs[RUN_CLASSES];
-    for (int32_t k = 0; k < RUN_CLASSES; ++k) {
-        counts[k] = 0;
-        first[k] = const_cast<uint32_t *>(index ? index->first[k] : nullptr);
-        runs[k] = const_cast<SpriteRun *>(index ? index->runs[k] : nullptr);
-    }
+    for (int32_t k = 0; k < RUN_CLASSES; ++k) counts[k] = 0;
     for (int32_t r = 0; r < sprite->height; ++r) {
-        if (fill)
-            for (int32_t k = 0; k < RUN_CLASSES; ++k) first[k][r] = counts[k];
         const int32_t *segment = sprite_row(sprite, r);
         int32_t pos = 0;
         for (;;) {
@@ -72,7 +65,7 @@ void walk_runs(const Sprite *sprite, SpriteRunIndex *index, uint32_t *counts, bo
             int32_t count = segment[1];
             if (count == 0) break;
             int32_t k = sprite_run_class(count);
-            if (fill) {
+            if (runs) {
                 const uint8_t *pixels = reinterpret_cast<const uint8_t *>(segment + 2);
                 runs[k][counts[k]] = SpriteRun{uint16_t(r), uint16_t(pos), uint16_t(count), 0,
                                                uint32_t(pixels - base)};
@@ -83,8 +76,6 @@ void walk_runs(const Sprite *sprite, SpriteRunIndex *index, uint32_t *counts, bo
                                                         ((uint32_t(count) + 11u) & ~3u));
         }
     }
-    if (fill)
-        for (int32_t k = 0; k < RUN_CLASSES; ++k) first[k][sprite->height] = counts[k];
 }
 
 } // namespace
@@ -95,23 +86,22 @@ void sprite_runs_add(const Sprite *sprite) {
     if (find_slot(sprite) >= 0) return;
     if ((used + 1) * 2 > capacity && !grow()) return;
     uint32_t counts[RUN_CLASSES];
-    walk_runs(sprite, nullptr, counts, false);
-    size_t rows = size_t(sprite->height) + 1;
+    walk_runs(sprite, nullptr, counts);
     size_t total = 0;
     for (int32_t k = 0; k < RUN_CLASSES; ++k) total += counts[k];
-    size_t bytes = sizeof(SpriteRunIndex) + RUN_CLASSES * rows * sizeof(uint32_t) + total * sizeof(SpriteRun);
-    uint8_t *block = static_cast<uint8_t *>(std::malloc(bytes));
+    uint8_t *block = static_cast<uint8_t *>(std::malloc(sizeof(SpriteRunIndex) + total * sizeof(SpriteRun)));
     if (!block) return;
     SpriteRunIndex *index = reinterpret_cast<SpriteRunIndex *>(block);
     index->height = sprite->height;
-    uint8_t *at = block + sizeof(SpriteRunIndex);
-    for (int32_t k = 0; k < RUN_CLASSES; ++k, at += rows * sizeof(uint32_t))
-        index->first[k] = reinterpret_cast<uint32_t *>(at);
+    SpriteRun *runs[RUN_CLASSES];
+    SpriteRun *at = reinterpret_cast<SpriteRun *>(block + sizeof(SpriteRunIndex));
     for (int32_t k = 0; k < RUN_CLASSES; ++k) {
-        index->runs[k] = reinterpret_cast<SpriteRun *>(at);
-        at += counts[k] * sizeof(SpriteRun);
+        runs[k] = at;
+        index->runs[k] = at;
+        index->count[k] = counts[k];
+        at += counts[k];
     }
-    walk_runs(sprite, index, counts, true);
+    walk_runs(sprite, runs, counts);
     place(slots, capacity, Slot{sprite, index});
     ++used;
 }
@@ -136,6 +126,13 @@ void sprite_runs_drop(const Sprite *sprite) {
         slots = nullptr;
         capacity = 0;
     }
+}
+
+RunSpan sprite_runs_cut(const SpriteRunIndex *index, int32_t k, int32_t first_row, int32_t rows) {
+    const SpriteRun *begin = index->runs[k], *end = begin + index->count[k];
+    auto before = [](const SpriteRun &run, int32_t row) { return run.row < row; };
+    const SpriteRun *from = std::lower_bound(begin, end, first_row, before);
+    return {from, std::lower_bound(from, end, first_row + rows, before)};
 }
 
 const SpriteRunIndex *sprite_runs_find(const Sprite *sprite) {

@@ -21,11 +21,22 @@ constexpr int32_t RUN_CLASSES = 6;
 
 struct SpriteRunIndex {
     int32_t height;
-    // Per class: first[k][r] is the number of runs of class k in rows before
-    // r (height + 1 entries); runs[k] holds them row by row.
-    const uint32_t *first[RUN_CLASSES];
+    // Per class, its runs row by row (rows ascending), and how many.
+    uint32_t count[RUN_CLASSES];
     const SpriteRun *runs[RUN_CLASSES];
 };
+
+struct RunSpan {
+    const SpriteRun *begin, *end;
+};
+
+// The runs of class k in rows [first_row, first_row + rows) (a range inside
+// the sprite): all of them unless rows are cut off, else found by row.
+RunSpan sprite_runs_cut(const SpriteRunIndex *index, int32_t k, int32_t first_row, int32_t rows);
+inline RunSpan sprite_runs_in_rows(const SpriteRunIndex *index, int32_t k, int32_t first_row, int32_t rows) {
+    if (first_row == 0 && rows == index->height) return {index->runs[k], index->runs[k] + index->count[k]};
+    return sprite_runs_cut(index, k, first_row, rows);
+}
 
 inline int32_t sprite_run_class(int32_t count) {
     return count < 4 ? 0 : count < 8 ? 1 : count < 16 ? 2 : count <= 32 ? 3 : count <= 64 ? 4 : 5;

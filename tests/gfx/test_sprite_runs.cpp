@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "gfx/screen.h"
@@ -67,17 +68,22 @@ TEST(SpriteRuns, ListEveryRunByClassInRowOrderWithItsPixels) {
     for (int32_t k = 0; k < RUN_CLASSES; ++k) {
         SCOPED_TRACE(k);
         ASSERT_FALSE(want[k].empty()); // the pattern has runs of every class
-        ASSERT_EQ(index->first[k][0], 0u);
-        ASSERT_EQ(index->first[k][bitmap->height], want[k].size());
+        ASSERT_EQ(index->count[k], want[k].size());
         const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite.get());
         for (size_t i = 0; i < want[k].size(); ++i) {
             const SpriteRun &run = index->runs[k][i];
             EXPECT_EQ((FoundRun{run.row, run.x, run.count}), want[k][i]) << "run " << i;
             const uint8_t *pixels = bitmap->pixels + size_t(run.row) * 100 + run.x;
             EXPECT_EQ(std::memcmp(base + run.offset, pixels, run.count), 0) << "run " << i;
-            // first[k] brackets the row's runs.
-            EXPECT_LE(index->first[k][run.row], i);
-            EXPECT_GT(index->first[k][run.row + 1], i);
+        }
+        // The runs of a band of rows, as a drawer cut at the top or bottom asks.
+        for (auto [first_row, rows] : {std::pair{0, 23}, {0, 1}, {3, 7}, {22, 1}, {2, 0}, {5, 18}}) {
+            RunSpan span = sprite_runs_in_rows(index, k, first_row, rows);
+            std::vector<FoundRun> got, band;
+            for (const SpriteRun *run = span.begin; run < span.end; ++run) got.push_back({run->row, run->x, run->count});
+            for (const FoundRun &run : want[k])
+                if (run.row >= first_row && run.row < first_row + rows) band.push_back(run);
+            EXPECT_EQ(got, band) << "rows " << first_row << " + " << rows;
         }
     }
 }
@@ -94,7 +100,7 @@ TEST(SpriteRuns, OnlySpritesMadeBySpriteCreateHaveOne) {
     SpritePtr blank(sprite_create(empty.get(), 0, 0));
     const SpriteRunIndex *none = sprite_runs_find(blank.get());
     ASSERT_NE(none, nullptr);
-    for (int32_t k = 0; k < RUN_CLASSES; ++k) EXPECT_EQ(none->first[k][5], 0u);
+    for (int32_t k = 0; k < RUN_CLASSES; ++k) EXPECT_EQ(none->count[k], 0u);
     // A side past 65535 pixels does not fit the index: such sprites walk.
     BitmapPtr wide = make_bitmap_from(70000, 1, [](int32_t x, int32_t) { return uint8_t(x % 2); });
     SpritePtr long_row(sprite_create(wide.get(), 0, 0));
