@@ -250,6 +250,32 @@ MASKED_TARGET void draw_indexed_masked(const Sprite *sprite, const SpriteRunInde
         masked_run(line + (int64_t{run->row} * line_pitch - top + run->x), base + run->offset, run->count);
 }
 
+// Sprites cut at the left or right edge through the run index: each run is
+// cut to the screen's columns [0, screen_width) or passed over. `line` is the
+// screen row of `first_row`, x0 the sprite's left column on the screen.
+MASKED_TARGET void draw_indexed_clipped_masked(const Sprite *sprite, const SpriteRunIndex *index,
+                                               int32_t first_row, int32_t rows, uint8_t *line, int32_t line_pitch,
+                                               int32_t x0, int32_t screen_width) {
+    const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
+    int64_t top = int64_t{first_row} * line_pitch;
+    for (int32_t k = 0; k < RUN_CLASSES; ++k) {
+        RunSpan span = sprite_runs_in_rows(index, k, first_row, rows);
+        for (const SpriteRun *run = span.begin; run < span.end; ++run) {
+            int32_t column = x0 + run->x;
+            int32_t start = std::max(column, 0), end = std::min(column + int32_t(run->count), screen_width);
+            if (start >= end) continue;
+            uint8_t *out = line + (int64_t{run->row} * line_pitch - top + start);
+            const uint8_t *in = base + run->offset + (start - column);
+            if (k < 4) {
+                __mmask32 mask = _bzhi_u32(~0u, uint32_t(end - start));
+                _mm256_mask_storeu_epi8(out, mask, _mm256_maskz_loadu_epi8(mask, in));
+            } else {
+                masked_run(out, in, end - start);
+            }
+        }
+    }
+}
+
 // draw_rows (clipped) with plain pixels and masked moves.
 template <bool CLIP_LEFT, bool CLIP_RIGHT>
 MASKED_TARGET void draw_rows_clipped_masked(const Sprite *sprite, int32_t first_row, int32_t rows,
@@ -378,10 +404,11 @@ void draw_any(int32_t x, int32_t y, const Sprite *sprite, Screen *screen, Pixels
     int32_t fr = int32_t(first_row), n = int32_t(rows), sx = int32_t(x0), w = screen->width;
 #if SPRITE_MASKED_COPY
     if (std::is_same_v<Pixels, PlainPixels> && have_masked_copy()) {
-        const SpriteRunIndex *index =
-            clip_left || clip_right || !run_index_allowed ? nullptr : sprite_runs_find(sprite);
-        if (index)
+        const SpriteRunIndex *index = run_index_allowed ? sprite_runs_find(sprite) : nullptr;
+        if (index && !clip_left && !clip_right)
             draw_indexed_masked(sprite, index, fr, n, line + sx, w);
+        else if (index)
+            draw_indexed_clipped_masked(sprite, index, fr, n, line, w, sx, w);
         else if (!clip_left && !clip_right && sprite->width <= 64)
             draw_rows_masked<true>(sprite, fr, n, line + sx, w);
         else if (!clip_left && !clip_right)
