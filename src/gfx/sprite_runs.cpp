@@ -89,6 +89,7 @@ void sprite_runs_add(const Sprite *sprite) {
     walk_runs(sprite, nullptr, counts);
     size_t total = 0;
     for (int32_t k = 0; k < RUN_CLASSES; ++k) total += counts[k];
+    if (total > MAX_INDEXED_RUNS) return;
     uint8_t *block = static_cast<uint8_t *>(std::malloc(sizeof(SpriteRunIndex) + total * sizeof(SpriteRun)));
     if (!block) return;
     SpriteRunIndex *index = reinterpret_cast<SpriteRunIndex *>(block);

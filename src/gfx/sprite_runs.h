@@ -42,9 +42,14 @@ inline int32_t sprite_run_class(int32_t count) {
     return count < 4 ? 0 : count < 8 ? 1 : count < 16 ? 2 : count <= 32 ? 3 : count <= 64 ? 4 : 5;
 }
 
+// A sprite of more runs than this (a noise picture near the 4096-pixel
+// limit) would need an index as large as itself; it walks instead.
+constexpr uint32_t MAX_INDEXED_RUNS = 1u << 20;
+
 // Builds the index of a freshly encoded sprite and records it. Sprites of a
-// side over 65535 pixels, empty ones and a failed allocation get none, which
-// only means they are drawn by walking their segments.
+// side over 65535 pixels, with more than MAX_INDEXED_RUNS runs, empty ones
+// and a failed allocation get none, which only means they are drawn by
+// walking their segments.
 void sprite_runs_add(const Sprite *sprite);
 // Forgets and frees the sprite's index (nothing when it has none).
 void sprite_runs_drop(const Sprite *sprite);

@@ -106,6 +106,16 @@ TEST(SpriteRuns, OnlySpritesMadeBySpriteCreateHaveOne) {
     SpritePtr long_row(sprite_create(wide.get(), 0, 0));
     ASSERT_NE(long_row, nullptr);
     EXPECT_EQ(sprite_runs_find(long_row.get()), nullptr);
+    // Nor does a picture of more runs than the index takes (here one more row
+    // of 1025 single pixels than fit).
+    int32_t rows = int32_t(MAX_INDEXED_RUNS / 1025 + 1);
+    BitmapPtr noise = make_bitmap_from(2050, rows, [](int32_t x, int32_t) { return uint8_t(1 - x % 2); });
+    SpritePtr dots(sprite_create(noise.get(), 0, 0));
+    ASSERT_NE(dots, nullptr);
+    EXPECT_EQ(sprite_runs_find(dots.get()), nullptr);
+    BitmapPtr fewer = make_bitmap_from(2050, rows - 1, [](int32_t x, int32_t) { return uint8_t(1 - x % 2); });
+    SpritePtr fewer_dots(sprite_create(fewer.get(), 0, 0));
+    EXPECT_NE(sprite_runs_find(fewer_dots.get()), nullptr);
 }
 
 TEST(SpriteRuns, TheTableFindsEachIndexThroughGrowthAndRemovals) {
