@@ -276,6 +276,51 @@ MASKED_TARGET void draw_indexed_clipped_masked(const Sprite *sprite, const Sprit
     }
 }
 
+// Remapping with byte permutes (AVX-512 VBMI): the 256-byte table sits in
+// four registers, and 64 pixels are looked up at once, two permutes over
+// the table's halves and a choice by each pixel's top bit.
+#define LOOKUP_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
+
+struct LookupTable {
+    __m512i quarter[4];
+};
+
+LOOKUP_TARGET inline __m512i remap_64(__m512i pixels, const LookupTable &table) {
+    __m512i low = _mm512_permutex2var_epi8(table.quarter[0], pixels, table.quarter[1]);
+    __m512i high = _mm512_permutex2var_epi8(table.quarter[2], pixels, table.quarter[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(pixels), low, high);
+}
+
+// `line` is the screen row of `first_row`, x0 the sprite's left column on
+// the screen; with CLIP, runs are cut to the columns [0, screen_width).
+template <bool CLIP>
+LOOKUP_TARGET void draw_indexed_remap(const Sprite *sprite, const SpriteRunIndex *index, int32_t first_row,
+                                      int32_t rows, uint8_t *line, int32_t line_pitch, int32_t x0,
+                                      int32_t screen_width, const uint8_t *map) {
+    LookupTable table;
+    for (int32_t q = 0; q < 4; ++q) table.quarter[q] = _mm512_loadu_si512(map + 64 * q);
+    const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
+    int64_t top = int64_t{first_row} * line_pitch;
+    for (int32_t k = 0; k < RUN_CLASSES; ++k) {
+        RunSpan span = sprite_runs_in_rows(index, k, first_row, rows);
+        for (const SpriteRun *run = span.begin; run < span.end; ++run) {
+            int32_t column = x0 + run->x, start = column, end = column + int32_t(run->count);
+            if (CLIP) {
+                start = std::max(start, 0);
+                end = std::min(end, screen_width);
+                if (start >= end) continue;
+            }
+            uint8_t *out = line + (int64_t{run->row} * line_pitch - top + start);
+            const uint8_t *in = base + run->offset + (start - column);
+            uint32_t n = uint32_t(end - start);
+            for (; n > 64; n -= 64, out += 64, in += 64)
+                _mm512_storeu_si512(out, remap_64(_mm512_loadu_si512(in), table));
+            __mmask64 mask = _bzhi_u64(~uint64_t{0}, n);
+            _mm512_mask_storeu_epi8(out, mask, remap_64(_mm512_maskz_loadu_epi8(mask, in), table));
+        }
+    }
+}
+
 // draw_rows (clipped) with plain pixels and masked moves.
 template <bool CLIP_LEFT, bool CLIP_RIGHT>
 MASKED_TARGET void draw_rows_clipped_masked(const Sprite *sprite, int32_t first_row, int32_t rows,
@@ -315,6 +360,17 @@ bool have_masked_copy() {
     masked_copy_usable = 0;
 #endif
     return masked_copy_allowed && masked_copy_usable == 1;
+}
+
+int32_t byte_permute_usable = -1;
+
+bool have_byte_permute() {
+#if SPRITE_MASKED_COPY
+    if (byte_permute_usable < 0) byte_permute_usable = __builtin_cpu_supports("avx512vbmi") ? 1 : 0;
+#else
+    byte_permute_usable = 0;
+#endif
+    return have_masked_copy() && byte_permute_usable == 1;
 }
 
 // The row loops for clipped sprites. `line` is the screen row, x0 the
@@ -420,6 +476,17 @@ void draw_any(int32_t x, int32_t y, const Sprite *sprite, Screen *screen, Pixels
         else
             draw_rows_clipped_masked<true, true>(sprite, fr, n, line, w, sx, w);
         return;
+    }
+    if constexpr (std::is_same_v<Pixels, RemapPixels>) {
+        if (run_index_allowed && have_byte_permute()) {
+            if (const SpriteRunIndex *index = sprite_runs_find(sprite)) {
+                if (clip_left || clip_right)
+                    draw_indexed_remap<true>(sprite, index, fr, n, line, w, sx, w, pixels.map);
+                else
+                    draw_indexed_remap<false>(sprite, index, fr, n, line, w, sx, w, pixels.map);
+                return;
+            }
+        }
     }
 #endif
     if (std::is_same_v<Pixels, PlainPixels> && !clip_left && !clip_right && run_index_allowed) {
