@@ -92,6 +92,31 @@ inline const int32_t *next_segment(const int32_t *segment, int32_t count) {
     return reinterpret_cast<const int32_t *>(reinterpret_cast<const uint8_t *>(segment) + bytes);
 }
 
+// Where the runs of a sprite's index land in one drawing: `line` is the
+// screen row of `first_row` (the index counts rows from the sprite's top).
+struct RunTarget {
+    const uint8_t *base; // the sprite, which the runs' offsets count from
+    uint8_t *line;
+    int64_t top;
+    int32_t pitch;
+    uint8_t *at(const SpriteRun *run, int32_t column) const {
+        return line + (int64_t{run->row} * pitch - top + column);
+    }
+    const uint8_t *pixels(const SpriteRun *run) const { return base + run->offset; }
+};
+
+inline RunTarget run_target(const Sprite *sprite, int32_t first_row, uint8_t *line, int32_t pitch) {
+    return {reinterpret_cast<const uint8_t *>(sprite), line, int64_t{first_row} * pitch, pitch};
+}
+
+// The columns [start, end) of a run starting at screen column `column` that
+// lie inside [0, screen_width); false when none do.
+inline bool visible_columns(int32_t column, int32_t count, int32_t screen_width, int32_t *start, int32_t *end) {
+    *start = std::max(column, 0);
+    *end = std::min(column + count, screen_width);
+    return *start < *end;
+}
+
 // The rest of an unclipped row from `segment`, whose skip is already added
 // to `out`.
 template <typename Pixels>
@@ -220,34 +245,25 @@ MASKED_TARGET void draw_rows_masked(const Sprite *sprite, int32_t first_row, int
 // and the rest masked.
 MASKED_TARGET void draw_indexed_masked(const Sprite *sprite, const SpriteRunIndex *index, int32_t first_row,
                                        int32_t rows, uint8_t *line, int32_t line_pitch) {
-    const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
-    int64_t top = int64_t{first_row} * line_pitch; // the index counts rows from the sprite's top
+    RunTarget target = run_target(sprite, first_row, line, line_pitch);
     for (int32_t k = 0; k < 4; ++k) {
         RunSpan span = sprite_runs_in_rows(index, k, first_row, rows);
-        const SpriteRun *run = span.begin, *end = span.end;
-        for (; run < end; ++run) {
-            uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
-            const uint8_t *in = base + run->offset;
+        for (const SpriteRun *run = span.begin; run < span.end; ++run) {
             __mmask32 mask = _bzhi_u32(~0u, run->count);
-            _mm256_mask_storeu_epi8(out, mask, _mm256_maskz_loadu_epi8(mask, in));
+            _mm256_mask_storeu_epi8(target.at(run, run->x), mask, _mm256_maskz_loadu_epi8(mask, target.pixels(run)));
         }
     }
-    {
-        RunSpan span = sprite_runs_in_rows(index, 4, first_row, rows);
-        const SpriteRun *run = span.begin, *end = span.end;
-        for (; run < end; ++run) {
-            uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
-            const uint8_t *in = base + run->offset;
-            __mmask32 mask = _bzhi_u32(~0u, run->count - 32u);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)));
-            _mm256_mask_storeu_epi8(out + 32, mask, _mm256_maskz_loadu_epi8(mask, in + 32));
-        }
+    RunSpan span = sprite_runs_in_rows(index, 4, first_row, rows);
+    for (const SpriteRun *run = span.begin; run < span.end; ++run) {
+        uint8_t *out = target.at(run, run->x);
+        const uint8_t *in = target.pixels(run);
+        __mmask32 mask = _bzhi_u32(~0u, run->count - 32u);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)));
+        _mm256_mask_storeu_epi8(out + 32, mask, _mm256_maskz_loadu_epi8(mask, in + 32));
     }
-    RunSpan span = sprite_runs_in_rows(index, 5, first_row, rows);
-    const SpriteRun *run = span.begin, *end = span.end;
-    for (; run < end; ++run)
-        masked_run(line + (int64_t{run->row} * line_pitch - top + run->x), base + run->offset, run->count);
+    span = sprite_runs_in_rows(index, 5, first_row, rows);
+    for (const SpriteRun *run = span.begin; run < span.end; ++run)
+        masked_run(target.at(run, run->x), target.pixels(run), run->count);
 }
 
 // Sprites cut at the left or right edge through the run index: each run is
@@ -256,16 +272,14 @@ MASKED_TARGET void draw_indexed_masked(const Sprite *sprite, const SpriteRunInde
 MASKED_TARGET void draw_indexed_clipped_masked(const Sprite *sprite, const SpriteRunIndex *index,
                                                int32_t first_row, int32_t rows, uint8_t *line, int32_t line_pitch,
                                                int32_t x0, int32_t screen_width) {
-    const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
-    int64_t top = int64_t{first_row} * line_pitch;
+    RunTarget target = run_target(sprite, first_row, line, line_pitch);
     for (int32_t k = 0; k < RUN_CLASSES; ++k) {
         RunSpan span = sprite_runs_in_rows(index, k, first_row, rows);
         for (const SpriteRun *run = span.begin; run < span.end; ++run) {
-            int32_t column = x0 + run->x;
-            int32_t start = std::max(column, 0), end = std::min(column + int32_t(run->count), screen_width);
-            if (start >= end) continue;
-            uint8_t *out = line + (int64_t{run->row} * line_pitch - top + start);
-            const uint8_t *in = base + run->offset + (start - column);
+            int32_t column = x0 + run->x, start, end;
+            if (!visible_columns(column, run->count, screen_width, &start, &end)) continue;
+            uint8_t *out = target.at(run, start);
+            const uint8_t *in = target.pixels(run) + (start - column);
             if (k < 4) {
                 __mmask32 mask = _bzhi_u32(~0u, uint32_t(end - start));
                 _mm256_mask_storeu_epi8(out, mask, _mm256_maskz_loadu_epi8(mask, in));
@@ -299,19 +313,14 @@ LOOKUP_TARGET void draw_indexed_remap(const Sprite *sprite, const SpriteRunIndex
                                       int32_t screen_width, const uint8_t *map) {
     LookupTable table;
     for (int32_t q = 0; q < 4; ++q) table.quarter[q] = _mm512_loadu_si512(map + 64 * q);
-    const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
-    int64_t top = int64_t{first_row} * line_pitch;
+    RunTarget target = run_target(sprite, first_row, line, line_pitch);
     for (int32_t k = 0; k < RUN_CLASSES; ++k) {
         RunSpan span = sprite_runs_in_rows(index, k, first_row, rows);
         for (const SpriteRun *run = span.begin; run < span.end; ++run) {
             int32_t column = x0 + run->x, start = column, end = column + int32_t(run->count);
-            if (CLIP) {
-                start = std::max(start, 0);
-                end = std::min(end, screen_width);
-                if (start >= end) continue;
-            }
-            uint8_t *out = line + (int64_t{run->row} * line_pitch - top + start);
-            const uint8_t *in = base + run->offset + (start - column);
+            if (CLIP && !visible_columns(column, run->count, screen_width, &start, &end)) continue;
+            uint8_t *out = target.at(run, start);
+            const uint8_t *in = target.pixels(run) + (start - column);
             uint32_t n = uint32_t(end - start);
             for (; n > 64; n -= 64, out += 64, in += 64)
                 _mm512_storeu_si512(out, remap_64(_mm512_loadu_si512(in), table));
@@ -402,14 +411,12 @@ void draw_rows(const Sprite *sprite, int32_t first_row, int32_t rows, uint8_t *l
 // between are written twice, with the same value), so nothing is chosen by
 // length inside a loop.
 template <size_t N>
-inline void copy_class(const SpriteRunIndex *index, int32_t k, const uint8_t *base, int32_t first_row,
-                       int32_t rows, uint8_t *line, int32_t line_pitch) {
-    int64_t top = int64_t{first_row} * line_pitch;
+inline void copy_class(const SpriteRunIndex *index, int32_t k, const RunTarget &target, int32_t first_row,
+                       int32_t rows) {
     RunSpan span = sprite_runs_in_rows(index, k, first_row, rows);
-    const SpriteRun *run = span.begin, *end = span.end;
-    for (; run < end; ++run) {
-        uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
-        const uint8_t *in = base + run->offset;
+    for (const SpriteRun *run = span.begin; run < span.end; ++run) {
+        uint8_t *out = target.at(run, run->x);
+        const uint8_t *in = target.pixels(run);
         int32_t last = run->count - int32_t(N);
         move_bytes<N>(out, in);
         move_bytes<N>(out + last, in + last);
@@ -418,28 +425,23 @@ inline void copy_class(const SpriteRunIndex *index, int32_t k, const uint8_t *ba
 
 void draw_indexed_portable(const Sprite *sprite, const SpriteRunIndex *index, int32_t first_row, int32_t rows,
                            uint8_t *line, int32_t line_pitch) {
-    const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
-    int64_t top = int64_t{first_row} * line_pitch;
-    {
-        RunSpan span = sprite_runs_in_rows(index, 0, first_row, rows);
-        const SpriteRun *run = span.begin, *end = span.end;
-        for (; run < end; ++run) {
-            uint8_t *out = line + (int64_t{run->row} * line_pitch - top + run->x);
-            const uint8_t *in = base + run->offset;
-            int32_t n = run->count;
-            out[0] = in[0];
-            out[n >> 1] = in[n >> 1];
-            out[n - 1] = in[n - 1];
-        }
+    RunTarget target = run_target(sprite, first_row, line, line_pitch);
+    RunSpan span = sprite_runs_in_rows(index, 0, first_row, rows);
+    for (const SpriteRun *run = span.begin; run < span.end; ++run) {
+        uint8_t *out = target.at(run, run->x);
+        const uint8_t *in = target.pixels(run);
+        int32_t n = run->count;
+        out[0] = in[0];
+        out[n >> 1] = in[n >> 1];
+        out[n - 1] = in[n - 1];
     }
-    copy_class<4>(index, 1, base, first_row, rows, line, line_pitch);
-    copy_class<8>(index, 2, base, first_row, rows, line, line_pitch);
-    copy_class<16>(index, 3, base, first_row, rows, line, line_pitch);
-    copy_class<32>(index, 4, base, first_row, rows, line, line_pitch);
-    RunSpan span = sprite_runs_in_rows(index, 5, first_row, rows);
-    const SpriteRun *run = span.begin, *end = span.end;
-    for (; run < end; ++run)
-        copy_run(line + (int64_t{run->row} * line_pitch - top + run->x), base + run->offset, run->count);
+    copy_class<4>(index, 1, target, first_row, rows);
+    copy_class<8>(index, 2, target, first_row, rows);
+    copy_class<16>(index, 3, target, first_row, rows);
+    copy_class<32>(index, 4, target, first_row, rows);
+    span = sprite_runs_in_rows(index, 5, first_row, rows);
+    for (const SpriteRun *run = span.begin; run < span.end; ++run)
+        copy_run(target.at(run, run->x), target.pixels(run), run->count);
 }
 
 template <typename Pixels>

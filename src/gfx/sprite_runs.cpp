@@ -56,7 +56,8 @@ int64_t find_slot(const Sprite *sprite) {
 // also writes them into the arrays already laid out.
 void walk_runs(const Sprite *sprite, SpriteRun *const *runs, uint32_t *counts) {
     const uint8_t *base = reinterpret_cast<const uint8_t *>(sprite);
-    for (int32_t k = 0; k < RUN_CLASSES; ++k) counts[k] = 0;
+    for (int32_t k = 0; k < RUN_CLASSES; ++k)
+        counts[k] = 0;
     for (int32_t r = 0; r < sprite->height; ++r) {
         const int32_t *segment = sprite_row(sprite, r);
         int32_t pos = 0;
@@ -88,9 +89,11 @@ void sprite_runs_add(const Sprite *sprite) {
     uint32_t counts[RUN_CLASSES];
     walk_runs(sprite, nullptr, counts);
     size_t total = 0;
-    for (int32_t k = 0; k < RUN_CLASSES; ++k) total += counts[k];
+    for (int32_t k = 0; k < RUN_CLASSES; ++k)
+        total += counts[k];
     if (total > MAX_INDEXED_RUNS) return;
-    uint8_t *block = static_cast<uint8_t *>(std::malloc(sizeof(SpriteRunIndex) + total * sizeof(SpriteRun)));
+    uint8_t *block =
+        static_cast<uint8_t *>(std::malloc(sizeof(SpriteRunIndex) + total * sizeof(SpriteRun)));
     if (!block) return;
     SpriteRunIndex *index = reinterpret_cast<SpriteRunIndex *>(block);
     index->height = sprite->height;

@@ -33,8 +33,10 @@ struct RunSpan {
 // The runs of class k in rows [first_row, first_row + rows) (a range inside
 // the sprite): all of them unless rows are cut off, else found by row.
 RunSpan sprite_runs_cut(const SpriteRunIndex *index, int32_t k, int32_t first_row, int32_t rows);
-inline RunSpan sprite_runs_in_rows(const SpriteRunIndex *index, int32_t k, int32_t first_row, int32_t rows) {
-    if (first_row == 0 && rows == index->height) return {index->runs[k], index->runs[k] + index->count[k]};
+inline RunSpan sprite_runs_in_rows(const SpriteRunIndex *index, int32_t k, int32_t first_row,
+                                   int32_t rows) {
+    if (first_row == 0 && rows == index->height)
+        return {index->runs[k], index->runs[k] + index->count[k]};
     return sprite_runs_cut(index, k, first_row, rows);
 }
 

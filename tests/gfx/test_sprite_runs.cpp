@@ -77,10 +77,12 @@ TEST(SpriteRuns, ListEveryRunByClassInRowOrderWithItsPixels) {
             EXPECT_EQ(std::memcmp(base + run.offset, pixels, run.count), 0) << "run " << i;
         }
         // The runs of a band of rows, as a drawer cut at the top or bottom asks.
-        for (auto [first_row, rows] : {std::pair{0, 23}, {0, 1}, {3, 7}, {22, 1}, {2, 0}, {5, 18}}) {
+        for (auto [first_row, rows] :
+             {std::pair{0, 23}, {0, 1}, {3, 7}, {22, 1}, {2, 0}, {5, 18}}) {
             RunSpan span = sprite_runs_in_rows(index, k, first_row, rows);
             std::vector<FoundRun> got, band;
-            for (const SpriteRun *run = span.begin; run < span.end; ++run) got.push_back({run->row, run->x, run->count});
+            for (const SpriteRun *run = span.begin; run < span.end; ++run)
+                got.push_back({run->row, run->x, run->count});
             for (const FoundRun &run : want[k])
                 if (run.row >= first_row && run.row < first_row + rows) band.push_back(run);
             EXPECT_EQ(got, band) << "rows " << first_row << " + " << rows;
@@ -100,7 +102,8 @@ TEST(SpriteRuns, OnlySpritesMadeBySpriteCreateHaveOne) {
     SpritePtr blank(sprite_create(empty.get(), 0, 0));
     const SpriteRunIndex *none = sprite_runs_find(blank.get());
     ASSERT_NE(none, nullptr);
-    for (int32_t k = 0; k < RUN_CLASSES; ++k) EXPECT_EQ(none->count[k], 0u);
+    for (int32_t k = 0; k < RUN_CLASSES; ++k)
+        EXPECT_EQ(none->count[k], 0u);
     // A side past 65535 pixels does not fit the index: such sprites walk.
     BitmapPtr wide = make_bitmap_from(70000, 1, [](int32_t x, int32_t) { return uint8_t(x % 2); });
     SpritePtr long_row(sprite_create(wide.get(), 0, 0));
@@ -109,11 +112,13 @@ TEST(SpriteRuns, OnlySpritesMadeBySpriteCreateHaveOne) {
     // Nor does a picture of more runs than the index takes (here one more row
     // of 1025 single pixels than fit).
     int32_t rows = int32_t(MAX_INDEXED_RUNS / 1025 + 1);
-    BitmapPtr noise = make_bitmap_from(2050, rows, [](int32_t x, int32_t) { return uint8_t(1 - x % 2); });
+    BitmapPtr noise =
+        make_bitmap_from(2050, rows, [](int32_t x, int32_t) { return uint8_t(1 - x % 2); });
     SpritePtr dots(sprite_create(noise.get(), 0, 0));
     ASSERT_NE(dots, nullptr);
     EXPECT_EQ(sprite_runs_find(dots.get()), nullptr);
-    BitmapPtr fewer = make_bitmap_from(2050, rows - 1, [](int32_t x, int32_t) { return uint8_t(1 - x % 2); });
+    BitmapPtr fewer =
+        make_bitmap_from(2050, rows - 1, [](int32_t x, int32_t) { return uint8_t(1 - x % 2); });
     SpritePtr fewer_dots(sprite_create(fewer.get(), 0, 0));
     EXPECT_NE(sprite_runs_find(fewer_dots.get()), nullptr);
 }
@@ -121,9 +126,11 @@ TEST(SpriteRuns, OnlySpritesMadeBySpriteCreateHaveOne) {
 TEST(SpriteRuns, TheTableFindsEachIndexThroughGrowthAndRemovals) {
     uint32_t before = sprite_runs_count();
     std::vector<BitmapPtr> shapes;
-    for (int32_t h = 1; h <= 7; ++h) shapes.push_back(make_bitmap_from(30 + h * 9, h, classes_pattern));
+    for (int32_t h = 1; h <= 7; ++h)
+        shapes.push_back(make_bitmap_from(30 + h * 9, h, classes_pattern));
     std::vector<SpritePtr> sprites;
-    for (int32_t i = 0; i < 3000; ++i) sprites.emplace_back(sprite_create(shapes[size_t(i % 7)].get(), 0, 0));
+    for (int32_t i = 0; i < 3000; ++i)
+        sprites.emplace_back(sprite_create(shapes[size_t(i % 7)].get(), 0, 0));
     EXPECT_EQ(sprite_runs_count(), before + 3000);
     auto check_all = [&] {
         for (size_t i = 0; i < sprites.size(); ++i) {
@@ -135,7 +142,8 @@ TEST(SpriteRuns, TheTableFindsEachIndexThroughGrowthAndRemovals) {
             const Bitmap *shape = shapes[i % 7].get();
             // Its own pixels, not another sprite's.
             const SpriteRun &run = index->runs[0][0];
-            ASSERT_EQ(std::memcmp(base + run.offset, shape->pixels + size_t(run.row) * shape->width + run.x,
+            ASSERT_EQ(std::memcmp(base + run.offset,
+                                  shape->pixels + size_t(run.row) * shape->width + run.x,
                                   run.count),
                       0)
                 << "sprite " << i;
@@ -143,8 +151,10 @@ TEST(SpriteRuns, TheTableFindsEachIndexThroughGrowthAndRemovals) {
     };
     check_all();
     // Remove in a scattered order so probe runs have holes moved into them.
-    for (size_t i = 0; i < sprites.size(); i += 3) sprites[i].reset();
-    for (size_t i = 1; i < sprites.size(); i += 7) sprites[i].reset();
+    for (size_t i = 0; i < sprites.size(); i += 3)
+        sprites[i].reset();
+    for (size_t i = 1; i < sprites.size(); i += 7)
+        sprites[i].reset();
     check_all();
     sprites.clear();
     EXPECT_EQ(sprite_runs_count(), before);
