@@ -34,6 +34,13 @@ inline const int32_t *sprite_row(const Sprite *sprite, int32_t row) {
     return reinterpret_cast<const int32_t *>(reinterpret_cast<const uint8_t *>(entry) + *entry);
 }
 
+// The segment after `segment`, whose count is `count` (> 0): its two words,
+// then the pixels padded to 4 bytes; kept to an add and a mask.
+inline const int32_t *sprite_next_segment(const int32_t *segment, int32_t count) {
+    uint32_t bytes = (uint32_t(count) + 11u) & ~3u;
+    return reinterpret_cast<const int32_t *>(reinterpret_cast<const uint8_t *>(segment) + bytes);
+}
+
 // Drops fully transparent rows at the top and bottom and the transparent
 // columns common to all rows at both sides, in place; reports the counts
 // (each pointer may be null). An all-transparent bitmap becomes 0x0.

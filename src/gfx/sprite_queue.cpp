@@ -84,12 +84,9 @@ struct BlendPixels {
     }
 };
 
-// The segment after one of `count` (> 0) pixels: its two words, then the
-// pixels padded to 4 bytes. Finding it is the step every segment waits on,
-// so it is kept to an add and a mask.
+// Finding the next segment is the step every segment waits on.
 inline const int32_t *next_segment(const int32_t *segment, int32_t count) {
-    uint32_t bytes = (uint32_t(count) + 11u) & ~3u;
-    return reinterpret_cast<const int32_t *>(reinterpret_cast<const uint8_t *>(segment) + bytes);
+    return sprite_next_segment(segment, count);
 }
 
 // Where the runs of a sprite's index land in one drawing: `line` is the

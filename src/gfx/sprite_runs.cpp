@@ -73,8 +73,7 @@ void walk_runs(const Sprite *sprite, SpriteRun *const *runs, uint32_t *counts) {
             }
             ++counts[k];
             pos += count;
-            segment = reinterpret_cast<const int32_t *>(reinterpret_cast<const uint8_t *>(segment) +
-                                                        ((uint32_t(count) + 11u) & ~3u));
+            segment = sprite_next_segment(segment, count);
         }
     }
 }
