@@ -327,29 +327,6 @@ LOOKUP_TARGET void draw_indexed_remap(const Sprite *sprite, const SpriteRunIndex
     }
 }
 
-// draw_rows (clipped) with plain pixels and masked moves.
-template <bool CLIP_LEFT, bool CLIP_RIGHT>
-MASKED_TARGET void draw_rows_clipped_masked(const Sprite *sprite, int32_t first_row, int32_t rows,
-                                            uint8_t *line, int32_t line_pitch, int32_t x0,
-                                            int32_t screen_width) {
-    for (int32_t r = 0; r < rows; ++r, line += line_pitch) {
-        const int32_t *segment = sprite_row(sprite, first_row + r);
-        int32_t pos = 0;
-        for (;;) {
-            pos += segment[0];
-            int32_t count = segment[1];
-            if (count == 0) break;
-            const uint8_t *in = reinterpret_cast<const uint8_t *>(segment + 2);
-            int32_t start = 0, end = count;
-            if (CLIP_LEFT) start = std::max(start, -x0 - pos);
-            if (CLIP_RIGHT) end = std::min(end, screen_width - x0 - pos);
-            if (start < end) masked_run(line + (x0 + pos + start), in + start, end - start);
-            pos += count;
-            segment = next_segment(segment, count);
-        }
-    }
-}
-
 #endif
 
 // -1 not asked yet, 0 no, 1 yes.
@@ -468,13 +445,9 @@ void draw_any(int32_t x, int32_t y, const Sprite *sprite, Screen *screen, Pixels
             draw_rows_masked<true>(sprite, fr, n, line + sx, w);
         else if (!clip_left && !clip_right)
             draw_rows_masked<false>(sprite, fr, n, line + sx, w);
-        else if (clip_left && !clip_right)
-            draw_rows_clipped_masked<true, false>(sprite, fr, n, line, w, sx, w);
-        else if (!clip_left && clip_right)
-            draw_rows_clipped_masked<false, true>(sprite, fr, n, line, w, sx, w);
-        else
-            draw_rows_clipped_masked<true, true>(sprite, fr, n, line, w, sx, w);
-        return;
+        if (index || (!clip_left && !clip_right)) return;
+        // A clipped sprite without an index (a rare case) takes the
+        // portable clipped loops below.
     }
     if constexpr (std::is_same_v<Pixels, RemapPixels>) {
         if (run_index_allowed && have_byte_permute()) {
