@@ -60,26 +60,40 @@ void settings_load() {
     if (settings.valid != 1) settings_defaults();
 }
 
+static bool write_all(int fd, const unsigned char *bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, bytes + done, size - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 void settings_save() {
+    Settings copy = settings;
+    swap_to_file_order(reinterpret_cast<int32_t *>(&copy), 50);
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&copy);
     // Write a temporary file beside the old one and rename it over, so an
     // interrupted write never leaves a truncated settings.sav.
     char temp_path[64];
     std::snprintf(temp_path, sizeof temp_path, "%s.tmp", SETTINGS_FILE);
     int fd = open(temp_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return;
-    Settings copy = settings;
-    swap_to_file_order(reinterpret_cast<int32_t *>(&copy), 50);
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&copy);
-    size_t done = 0;
-    bool ok = true;
-    while (done < sizeof copy) {
-        ssize_t n = write(fd, bytes + done, sizeof copy - done);
-        if (n <= 0) {
-            ok = false;
-            break;
+    if (fd < 0) {
+        // No file can be made beside it (a directory the user may not write
+        // to, though settings.sav itself is writable): write over the file
+        // in place. It is cut to size only after the new bytes are in, so
+        // an interrupted write leaves old and new bytes, never a short file.
+        fd = open(SETTINGS_FILE, O_WRONLY | O_CREAT, 0644);
+        if (fd < 0) return;
+        if (write_all(fd, bytes, sizeof copy)) {
+            int cut = ftruncate(fd, sizeof copy); // a failure is as silent as any other
+            (void)cut;
         }
-        done += static_cast<size_t>(n);
+        close(fd);
+        return;
     }
+    bool ok = write_all(fd, bytes, sizeof copy);
     if (fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
     if (!ok || rename(temp_path, SETTINGS_FILE) != 0) unlink(temp_path);

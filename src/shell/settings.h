@@ -33,4 +33,6 @@ extern Settings settings;
 
 void settings_defaults(); // every default; the reserved integers are left alone
 void settings_load();     // defaults, then whatever settings.sav holds
-void settings_save();     // silent when the file cannot be written
+// Through a temporary file renamed over settings.sav; in place when no file
+// can be made beside it. Silent when the file cannot be written.
+void settings_save();

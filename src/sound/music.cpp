@@ -213,7 +213,13 @@ void music_update() {
         }
         m.lengths[b].store(length, std::memory_order_release);
         if (!m.playing.load(std::memory_order_acquire)) {
-            m.current.store(b, std::memory_order_relaxed);
+            // The mixer stopped at its current buffer, which may have been
+            // filled just as it got there: play on from the first filled
+            // buffer from there, which holds the earliest samples.
+            int32_t resume = m.current.load(std::memory_order_relaxed);
+            while (m.lengths[resume].load(std::memory_order_relaxed) == 0)
+                resume = (resume + 1) % MUSIC_BUFFER_COUNT;
+            m.current.store(resume, std::memory_order_relaxed);
             m.playing.store(true, std::memory_order_release);
         }
     }

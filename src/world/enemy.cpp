@@ -177,7 +177,8 @@ void enemy_retreat() {
     face(self, target);
     float half_speed = self->model->speed / 2.0f;
     self->x_speed = self->direction ? -half_speed : half_speed;
-    enemy_move(self->x_speed, 0.0f);
+    // A player seized by the step is held until the grab's own end.
+    if (enemy_move(self->x_speed, 0.0f)) return;
     if (tick_count > self->action_time) self->think = enemy_main;
 }
 
@@ -277,7 +278,7 @@ void enemy_held() {
 void enemy_knocked_down() {
     Entity *self = current_entity;
     float away = self->direction ? -1.0f : 1.0f;
-    enemy_move((self->projectile ? 2.5f : 1.2f) * away, 0.0f);
+    bool seized = enemy_move((self->projectile ? 2.5f : 1.2f) * away, 0.0f) != 0;
     if (!entity_live(self) || current_entity != self) return;
     if (on_ground(self)) {
         if (self->projectile) {
@@ -289,6 +290,9 @@ void enemy_knocked_down() {
             self->projectile = 0;
             self->landing_damage = 0;
         }
+        // Landing in front of a player may seize it: then the grab or throw,
+        // not the bounce or the lying down, decides what comes next.
+        if (seized) return;
         if (self->toss_speed < -2.0f) {
             raise_shake(2);
             play_effect(sound_fall);

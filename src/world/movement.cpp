@@ -58,6 +58,19 @@ static Entity *first_touching(const Entity *self, int32_t mask, float x, float z
     return nullptr;
 }
 
+// First live character of the mask, other than `self`, touching (x, z) that
+// can be seized. Thrown knives, shots and stars are of a character's type and
+// fly level at their own base, but they are never grabbed: passed over, as
+// if not there.
+static Entity *first_grab_target(const Entity *self, int32_t mask, float x, float z) {
+    for (Entity *other : entity_pool) {
+        if (!entity_live(other) || other == self || !(other->type & mask)) continue;
+        if (other->remove_on_hit) continue;
+        if (touching(other, x, z)) return other;
+    }
+    return nullptr;
+}
+
 // Obstacles stop the part of a move that heads into them, one axis at a
 // time; `probe` is how many steps ahead the contact is tested.
 static void block_by_obstacles(const Entity *self, float probe, float &dx, float &dz) {
@@ -93,7 +106,7 @@ int32_t player_move(float dx, float dz) {
     block_by_obstacles(self, 3.0f, dx, dz);
     if (on_ground(self) && !self->jumping) {
         Entity *candidate =
-            first_touching(self, TYPE_PLAYER | TYPE_ENEMY, self->x + dx, self->z + dz);
+            first_grab_target(self, TYPE_PLAYER | TYPE_ENEMY, self->x + dx, self->z + dz);
         // A beaten foe on its way down is no grab: held, it would stand up
         // again with no health and never be removed (a boss so held never
         // ends its level).
@@ -130,7 +143,7 @@ int32_t enemy_move(float dx, float dz) {
     self->x += dx;
     self->z += dz;
     if (self->health > 0) {
-        Entity *player = first_touching(self, TYPE_PLAYER, self->x + dx, self->z + dz);
+        Entity *player = first_grab_target(self, TYPE_PLAYER, self->x + dx, self->z + dz);
         if (player && on_ground(player) && on_ground(self)) {
             bool in_front = self->direction ? player->x > self->x : player->x < self->x;
             if (in_front && has_animation(self, ANIM_THROW)) {

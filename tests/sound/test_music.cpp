@@ -268,6 +268,34 @@ TEST_F(MusicTest, UnderrunResumesWithTheNextFilledBuffer) {
     EXPECT_EQ(music_stream.handle, -1);
 }
 
+// The mixer can find a buffer empty just as the main thread finishes filling
+// it: it stops there, with the next samples of the song already in that
+// buffer. The update that follows resumes with that buffer and fills the
+// others after it, so the song goes on in order.
+TEST_F(MusicTest, UnderrunResumesWithTheEarliestFilledBufferAfterTheStop) {
+    std::string data = noise_bytes(8 * 8192); // eight buffers' worth
+    std::vector<int16_t> all = decode_fresh(data);
+    ASSERT_EQ(open(music_file(MusicFileHeader{}, data), false), 1);
+    music_update(); // buffers 1, 2, 3, 0 hold parts 0 to 3
+    mix(4 * 16384 + 5);
+    ASSERT_FALSE(music_stream.playing.load());
+    ASSERT_EQ(music_stream.current.load(), 1); // stopped where part 4 belongs
+
+    // The fill of buffer 1 with part 4 that the mixer just missed, made as
+    // the update makes it: the next bytes of the file, decoded on.
+    std::vector<uint8_t> bytes(MUSIC_READ_SIZE);
+    ASSERT_EQ(pak_read(music_stream.handle, bytes.data(), MUSIC_READ_SIZE), MUSIC_READ_SIZE);
+    adpcm_decode(&music_stream.decoder, bytes.data(), MUSIC_READ_SIZE, music_stream.buffers[1]);
+    music_stream.lengths[1].store(static_cast<uint32_t>(2 * MUSIC_READ_SIZE) << 12);
+
+    music_update(); // parts 5, 6, 7 go into buffers 2, 3, 0
+    ASSERT_TRUE(music_stream.playing.load());
+    EXPECT_EQ(music_stream.current.load(), 1);
+    std::vector<int16_t> out = mix(4 * 16384);
+    for (int f = 0; f < 4 * 16384; ++f)
+        ASSERT_EQ(out[2 * f], output_of(all[4 * 16384 + f])) << f;
+}
+
 TEST_F(MusicTest, PausedStreamIsNeitherMixedNorRefilled) {
     std::string data = noise_bytes(6 * 8192);
     ASSERT_EQ(open(music_file(MusicFileHeader{}, data), false), 1);
