@@ -92,12 +92,12 @@ TEST_F(PlayerRulesTest, ThirdGrabAttackIsTheFinisherAndLetsGo) {
             SCOPED_TRACE(n);
             world.press(0, CONTROL_ATTACK, CONTROL_ATTACK);
             next_think(hero);
+            EXPECT_EQ(player_slots[0].latched & CONTROL_ATTACK, 0u); // the press is used
             world.release(0);
             EXPECT_TRUE(playing_anim(hero, ANIM_GRABATTACK));
             EXPECT_EQ(hero->think, player_grab_attack_end);
             EXPECT_EQ(hero->combo_count, n);
             EXPECT_EQ(hero->attacking, 1);
-            EXPECT_EQ(player_slots[0].latched & CONTROL_ATTACK, 0u);
             EXPECT_EQ(hero->link, thug);
             world.step_until([&] { return hero->think != player_grab_attack_end; }, 200);
             EXPECT_EQ(hero->think, player_holding); // still holding: back to the grab
@@ -209,6 +209,7 @@ TEST_F(PlayerRulesTest, SpecialEscapesPainAndHoldsForSixHealth) {
         hero->combo_count = 2;
         world.press(0, CONTROL_SPECIAL, CONTROL_SPECIAL);
         next_think(hero);
+        const uint32_t special_left = player_slots[0].latched & CONTROL_SPECIAL;
         world.release(0);
         if (c.escapes) {
             EXPECT_EQ(hero->think, player_main);
@@ -216,7 +217,7 @@ TEST_F(PlayerRulesTest, SpecialEscapesPainAndHoldsForSixHealth) {
             EXPECT_EQ(hero->health, 1);
             EXPECT_EQ(hero->attacking, 1);
             EXPECT_EQ(hero->combo_count, 0);
-            EXPECT_EQ(player_slots[0].latched & CONTROL_SPECIAL, 0u);
+            EXPECT_EQ(special_left, 0u); // the press is used
             EXPECT_EQ(hero->link, nullptr);
             if (partner) {
                 EXPECT_EQ(partner->link, nullptr); // the other one is free too
@@ -226,6 +227,7 @@ TEST_F(PlayerRulesTest, SpecialEscapesPainAndHoldsForSixHealth) {
             EXPECT_FALSE(playing_anim(hero, ANIM_SPECIAL));
             EXPECT_EQ(hero->health, c.health);
             EXPECT_EQ(hero->link, partner);
+            EXPECT_EQ(special_left, CONTROL_SPECIAL); // still pending
         }
         remove_all_entities();
     }
@@ -383,6 +385,7 @@ TEST_F(PlayerRulesTest, PlayerGrabsAndThrowsAnotherWhoLandsForTen) {
 
     world.press(0, CONTROL_ATTACK, CONTROL_ATTACK | CONTROL_LEFT); // pushing away
     next_think(hero);
+    EXPECT_EQ(player_slots[0].latched & CONTROL_ATTACK, 0u); // the press is used
     world.release(0);
     EXPECT_EQ(hero->link, nullptr);
     EXPECT_EQ(other->link, nullptr);
