@@ -12,6 +12,7 @@
 
 #include "platform/controls.h"
 #include "support/brawl_builder.h"
+#include "support/game_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -52,6 +53,7 @@ TEST_P(DemoPlay, ScriptedBrawlRunsToTheEndOfTheDemo) {
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
     std::string stats = read_file(scratch.file("stats.txt"));
+    log_stats(std::string(c.level) + " " + c.hero, stats);
     EXPECT_NE(stats.find("exit frames=" + std::to_string(frames) + " "), std::string::npos)
         << stats;
     // The brawler lands hits: points are scored in every level (the best

@@ -7,6 +7,7 @@
 #include "support/test_support.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "gfx/font.h"
 #include "gfx/screen.h"
@@ -36,6 +37,18 @@ std::string demo_pack_path() {
     return "";
 }
 
+void log_stats(const std::string &args, const std::string &stats) {
+    const char *log = std::getenv("SCRAPWICK_STATS_LOG");
+    if (!log || !*log) return;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    FILE *f = std::fopen(log, "ab");
+    if (!f) return;
+    std::fprintf(f, "== %s.%s %s\n%s", test ? test->test_suite_name() : "?",
+                 test ? test->name() : "?", args.c_str(), stats.c_str());
+    if (!stats.empty() && stats.back() != '\n') std::fputc('\n', f);
+    std::fclose(f);
+}
+
 GameRun run_game_in(const std::string &dir, const std::string &args, const std::string &stats) {
     GameRun run;
     const char *game = std::getenv("SCRAPWICK_GAME");
@@ -56,6 +69,7 @@ GameRun run_game_in(const std::string &dir, const std::string &args, const std::
             std::fclose(f);
             run.stats = read_file(dir + "/" + stats);
         }
+        log_stats(args, run.stats);
     }
     return run;
 }

@@ -25,6 +25,12 @@ std::vector<uint8_t> large_text_picture(int32_t x, int32_t y, const std::string 
 GameRun run_game_in(const std::string &dir, const std::string &args,
                     const std::string &stats = "stats.txt");
 
+// With SCRAPWICK_STATS_LOG set, appends a run's statistics to that file
+// under the current test's name and `label` (the run's options), so that the
+// log of one build can be compared with another's: the runs are
+// deterministic. run_game_in logs every run it makes.
+void log_stats(const std::string &label, const std::string &stats);
+
 struct TimedemoLine {
     bool found = false;
     uint32_t frames = 0, ticks = 0;
