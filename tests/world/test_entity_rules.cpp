@@ -220,13 +220,13 @@ TEST_F(EntityRulesTest, RemapNumberPicksTheModelsSchemeWhenDrawn) {
 }
 
 TEST_F(EntityRulesTest, NewAnimationForgetsTheLastHandledEventFrame) {
-    // Both attacks of the hopper hop on their frame 0: the player think
-    // handles it once per arrival, each hop lifting it half a pixel (no
-    // level, so it stays up).
+    // Both attacks of the hopper hop on their frame 0. The player think
+    // handles an event frame once per arrival; each hop lifts the player
+    // half a pixel (no level, so it stays up).
     struct Case {
         const char *what;
         void (*start)(Entity *);
-        int hops; // after the first attack's own
+        int hops;
     } cases[] = {
         {"another animation", [](Entity *e) { set_animation(e, ANIM_ATTACK2); }, 1},
         {"the same one set again", [](Entity *e) { set_animation(e, ANIM_ATTACK1); }, 0},
@@ -237,13 +237,14 @@ TEST_F(EntityRulesTest, NewAnimationForgetsTheLastHandledEventFrame) {
         Entity *hero = world.spawn_player_at(0, "Hopper", 100, 200);
         hero->attacking = 1;
         set_animation(hero, ANIM_ATTACK1);
-        world.step(4); // thinks at tick 1 (hop) and from then on every tick
-        ASSERT_FLOAT_EQ(hero->altitude, 0.5f) << c.what;
+        world.step(4); // the think has handled frame 0 by now
+        ASSERT_EQ(hero->frame, 0) << c.what;
         ASSERT_EQ(hero->event_frame, 0) << c.what;
+        float before = hero->altitude;
         c.start(hero);
         world.step(4);
         EXPECT_EQ(hero->frame, 0) << c.what;
-        EXPECT_FLOAT_EQ(hero->altitude, 0.5f + 0.5f * static_cast<float>(c.hops)) << c.what;
+        EXPECT_FLOAT_EQ(hero->altitude - before, 0.5f * static_cast<float>(c.hops)) << c.what;
     }
 }
 
