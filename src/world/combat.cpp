@@ -50,8 +50,8 @@ bool box_test(Entity *attacker, Entity *target, bool against_attack_box) {
     const Animation *attacker_animation = attacker->animation;
     if (!target_animation || !attacker_animation) return false;
     if (!target_animation->bbox_on[target->frame]) return false;
-    Box a = place_box(attacker, attacker_animation->attackboxes[attacker->frame]);
-    Box t = place_box(target, against_attack_box ? target_animation->attackboxes[target->frame]
+    Box a = place_box(attacker, attacker_animation->attack_boxes[attacker->frame]);
+    Box t = place_box(target, against_attack_box ? target_animation->attack_boxes[target->frame]
                                                  : target_animation->bboxes[target->frame]);
     if (!(a.left <= t.right && t.left <= a.right && a.top <= t.bottom && t.top <= a.bottom)) {
         return false;
@@ -89,7 +89,7 @@ void spawn_flash(float x, float z, float altitude) {
 }
 
 void death_sound(const Entity *entity) {
-    if (entity->model && entity->model->diesound >= 0) play_effect(entity->model->diesound);
+    if (entity->model && entity->model->die_sound >= 0) play_effect(entity->model->die_sound);
 }
 
 // The knock-down toss every enemy, rider and swept enemy takes.

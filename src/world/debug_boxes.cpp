@@ -31,8 +31,8 @@ bool entity_screen_box(const Entity *entity, bool attack, ScreenBox *box) {
     if (!entity_live(entity) || !entity->animation) return false;
     const Animation *animation = entity->animation;
     int32_t frame = entity->frame;
-    if (frame < 0 || frame >= MAX_FRAMES || frame >= animation->numframes) return false;
-    const int32_t *b = attack ? animation->attackboxes[frame] : animation->bboxes[frame];
+    if (frame < 0 || frame >= MAX_FRAMES || frame >= animation->frame_count) return false;
+    const int32_t *b = attack ? animation->attack_boxes[frame] : animation->bboxes[frame];
     if (attack) {
         if (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0) return false;
     } else if (!animation->bbox_on[frame]) {

@@ -151,9 +151,9 @@ void enemy_attacking() {
     self->attacking = 1;
     if (self->frame != self->event_frame && self->animation) {
         const Animation *animation = self->animation;
-        if (self->frame == animation->throwframe) spawn_knife(self->x, self->z, self->direction);
-        if (self->frame == animation->shootframe) spawn_shot(self->x, self->z, self->direction);
-        if (self->frame == animation->jumpframe) toss(self, 4.0f);
+        if (self->frame == animation->throw_frame) spawn_knife(self->x, self->z, self->direction);
+        if (self->frame == animation->shoot_frame) spawn_shot(self->x, self->z, self->direction);
+        if (self->frame == animation->jump_frame) toss(self, 4.0f);
     }
     self->event_frame = self->frame;
     if (self->frame_step) return;
@@ -185,7 +185,7 @@ void enemy_retreat() {
 void enemy_jump_attack() {
     Entity *self = current_entity;
     if (self->frame != self->event_frame && self->animation &&
-        self->frame == self->animation->throwframe) {
+        self->frame == self->animation->throw_frame) {
         float x = self->direction ? self->x + 56.0f : self->x - 56.0f;
         spawn_stars(x, self->z, self->altitude + 67.0f, self->direction);
     }

@@ -193,7 +193,7 @@ void player_main() {
     if (level_ended) return;
     count_taps(self);
     if (self->frame != self->event_frame && self->animation &&
-        self->frame == self->animation->jumpframe) {
+        self->frame == self->animation->jump_frame) {
         toss(self, 2.0f);
     }
     self->event_frame = self->frame;

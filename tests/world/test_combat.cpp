@@ -271,8 +271,8 @@ TEST_F(CombatTest, DeathSoundPlaysSampleZeroByDefaultAndNothingWhenItFailed) {
     Entity *hero = world.spawn_player_at(0, "Hero", 0, 200);
     Entity *thug = enemy("Thug", 100, 200);
     Entity *ghoul = enemy("Ghoul", 200, 200);
-    ASSERT_EQ(thug->model->diesound, 0);
-    ASSERT_EQ(ghoul->model->diesound, -1);
+    ASSERT_EQ(thug->model->die_sound, 0);
+    ASSERT_EQ(ghoul->model->die_sound, -1);
     world.stop_sounds();
     current_entity = ghoul;
     enemy_take_damage(hero, 50, 0, 0);
