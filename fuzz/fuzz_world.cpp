@@ -50,7 +50,6 @@ void reset_world_state() {
     credits = 0;
     level_complete = level_ended = time_over = game_paused = false;
     level_timer = LEVEL_TIME;
-    current_entity = nullptr;
     tick_count = 0;
 }
 

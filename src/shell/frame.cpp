@@ -69,8 +69,7 @@ void apply_volume_controls() {
 // The time-over damage: each player's own hook, with the player as attacker.
 static void time_over_damage(Entity *player) {
     if (!player || !player->take_damage) return;
-    current_entity = player;
-    player->take_damage(player, 1000, 1, 0);
+    player->take_damage(player, player, 1000, 1, 0);
 }
 
 void time_over_rule() {

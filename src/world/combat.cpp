@@ -73,12 +73,8 @@ int32_t target_mask(const Entity *attacker) {
     return 0;
 }
 
-// Calls the victim's hook with the victim as current entity, then restores.
 void hurt(Entity *victim, Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind) {
-    Entity *saved = current_entity;
-    current_entity = victim;
-    victim->take_damage(attacker, damage, knockdown, kind);
-    current_entity = saved;
+    victim->take_damage(victim, attacker, damage, knockdown, kind);
 }
 
 void spawn_flash(float x, float z, float altitude) {
@@ -184,12 +180,12 @@ void add_score(int32_t player, int64_t points) {
     slot.score = new_score;
 }
 
-void player_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind) {
-    Entity *self = current_entity;
+void player_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                        int32_t kind) {
     self->attacking = 0;
     self->jumping = 0;
     if (self->altitude < FALLEN_OUT) {
-        lose_life();
+        lose_life(self);
         return;
     }
     // A holder's grab attacks do not free the one it holds.
@@ -212,8 +208,8 @@ void player_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int
     self->landing_damage = 0;
 }
 
-void enemy_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind) {
-    Entity *self = current_entity;
+void enemy_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                       int32_t kind) {
     if (self->altitude <= FALLEN_OUT && self->health < 1) {
         remove_entity(self);
         return;
@@ -262,10 +258,10 @@ void enemy_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int3
     knock_down_enemy(self);
 }
 
-void biker_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind) {
+void biker_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                       int32_t kind) {
     (void)knockdown;
     (void)kind;
-    Entity *self = current_entity;
     // The bike is already gone: later hits on the empty bike release no
     // further riders.
     if (self->think == bike_flying) return;
@@ -295,10 +291,10 @@ void biker_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int3
     self->health = 0;
 }
 
-void obstacle_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind) {
+void obstacle_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                          int32_t kind) {
     (void)knockdown;
     (void)kind;
-    Entity *self = current_entity;
     if (self->altitude <= FALLEN_OUT) {
         remove_entity(self);
         return;

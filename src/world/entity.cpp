@@ -22,7 +22,6 @@
 #include "world/world_common.h"
 
 Entity *entity_pool[MAX_ENTITIES] = {};
-Entity *current_entity = nullptr;
 
 void entity_pool_init() {
     for (int32_t i = 0; i < MAX_ENTITIES; ++i) {
@@ -48,7 +47,6 @@ void entity_pool_release() {
         std::free(entity);
         entity = nullptr;
     }
-    current_entity = nullptr;
 }
 
 Entity *spawn_entity(float x, float z, float altitude, const char *model_name) {
@@ -89,7 +87,7 @@ void remove_entity(Entity *entity) {
     entity->exists = 0;
 }
 
-void remove_self() { remove_entity(current_entity); }
+void remove_self(Entity *self) { remove_entity(self); }
 
 void remove_all_entities() {
     for (Entity *entity : entity_pool) remove_entity(entity);
@@ -144,8 +142,7 @@ void change_model(Entity *entity, const char *model_name) {
     entity->remap = nullptr;
 }
 
-Entity *nearest_player() {
-    Entity *self = current_entity;
+Entity *nearest_player(const Entity *self) {
     Entity *p1 = player_slots[0].entity;
     Entity *p2 = player_slots[1].entity;
     if (!p1) return p2;
@@ -176,7 +173,7 @@ static void gravity_step(Entity *entity) {
     }
     if (entity->altitude < FALLEN_OUT) {
         if (entity->take_damage) {
-            entity->take_damage(entity, 10000, 0, 0);
+            entity->take_damage(entity, entity, 10000, 0, 0);
         } else {
             remove_entity(entity);
         }
@@ -201,35 +198,30 @@ void world_tick() {
     if (level) {
         for (Entity *entity : entity_pool) {
             if (!entity_live(entity)) continue;
-            current_entity = entity;
             if (entity->x < scroll_position - 1000.0f || entity->altitude < -500.0f) {
                 remove_entity(entity);
             }
         }
         for (Entity *entity : entity_pool) {
             if (!entity_live(entity)) continue;
-            current_entity = entity;
             gravity_step(entity);
         }
     }
     for (Entity *entity : entity_pool) {
         if (!entity_live(entity)) continue;
-        current_entity = entity;
         if (entity->think_time == tick_count && entity->think) {
             entity->think_time += 2;
-            entity->think();
+            entity->think(entity);
         }
     }
     for (Entity *entity : entity_pool) {
         if (!entity_live(entity)) continue;
-        current_entity = entity;
         if (entity->frame_time == tick_count) advance_animation(entity);
     }
     // Each entity attacks every second tick: even slots on even ticks.
     for (int32_t i = static_cast<int32_t>(tick_count % 2u); i < MAX_ENTITIES; i += 2) {
         Entity *entity = entity_pool[i];
         if (!entity_live(entity)) continue;
-        current_entity = entity;
         const Animation *animation = entity->animation;
         bool damaging = animation && animation->attack_damage[entity->frame] != 0;
         if ((entity->attacking || entity->projectile) && damaging) {

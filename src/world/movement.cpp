@@ -96,8 +96,7 @@ static void limit_to_wall(Entity *self) {
     if (self->x > limit) self->x = limit;
 }
 
-int32_t player_move(float dx, float dz) {
-    Entity *self = current_entity;
+int32_t player_move(Entity *self, float dx, float dz) {
     if (self->health <= 0 || self->base < 0.0f) {
         self->x += dx;
         self->z += dz;
@@ -127,8 +126,7 @@ int32_t player_move(float dx, float dz) {
     return 1;
 }
 
-int32_t enemy_move(float dx, float dz) {
-    Entity *self = current_entity;
+int32_t enemy_move(Entity *self, float dx, float dz) {
     if (on_ground(self) && !self->projectile) {
         float half_speed = self->model->speed / 2.0f;
         if (self->z_speed == 0.0f && self->z < BAND_TOP) self->z_speed = half_speed;

@@ -24,7 +24,7 @@ int32_t terrain_at(int32_t x, int32_t z);
 // Within 30 along x and 12 in depth of (x, z), and the entity's current
 // frame has a body box.
 bool touching(const Entity *entity, float x, float z);
-// Moves current_entity as a player; 0 when the move started a grab, else 1.
-int32_t player_move(float dx, float dz);
-// Moves current_entity as an enemy; 1 when it seized a player, else 0.
-int32_t enemy_move(float dx, float dz);
+// Moves `self` as a player; 0 when the move started a grab, else 1.
+int32_t player_move(Entity *self, float dx, float dz);
+// Moves `self` as an enemy; 1 when it seized a player, else 0.
+int32_t enemy_move(Entity *self, float dx, float dz);

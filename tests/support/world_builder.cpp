@@ -167,7 +167,6 @@ void reset_world() {
     shake_offset = 0;
     attack_counter = 1;
     random_seed = 1234567890u;
-    current_entity = nullptr;
     tick_count = 0;
 }
 

@@ -64,7 +64,7 @@ BlendTable *uniform_blend_table(uint8_t value) {
 
 int hits_taken = 0;
 Entity *last_attacker = nullptr;
-void counting_take_damage(Entity *attacker, int32_t, int32_t, int32_t) {
+void counting_take_damage(Entity *, Entity *attacker, int32_t, int32_t, int32_t) {
     ++hits_taken;
     last_attacker = attacker;
 }

@@ -317,8 +317,7 @@ TEST_F(PlayerTest, LosingALifeComesBackAndKnocksStandingEnemiesDown) {
     hero->health = 0;
     level_timer = 50;
     player_slots[0].lives = 3;
-    current_entity = hero;
-    lose_life();
+    lose_life(hero);
     EXPECT_EQ(player_slots[0].lives, 2);
     EXPECT_EQ(hero->exists, 1);
     EXPECT_FLOAT_EQ(hero->x, 220);
@@ -333,7 +332,7 @@ TEST_F(PlayerTest, LosingALifeComesBackAndKnocksStandingEnemiesDown) {
     EXPECT_EQ(level_timer, LEVEL_TIME);
     // Scrolling left, the player comes back on the right.
     world.level().direction = DIRECTION_LEFT;
-    lose_life();
+    lose_life(hero);
     EXPECT_FLOAT_EQ(hero->x, 490);
     EXPECT_EQ(hero->direction, 0);
 }
@@ -350,8 +349,7 @@ TEST_F(PlayerTest, LastLifeRemovesThePlayerAndShortensTheTimer) {
         player_slots[0].lives = 1;
         credits = c.credits;
         level_timer = 777;
-        current_entity = hero;
-        lose_life();
+        lose_life(hero);
         EXPECT_EQ(hero->exists, 0);
         EXPECT_EQ(player_slots[0].entity, nullptr);
         EXPECT_EQ(level_timer, c.timer);
