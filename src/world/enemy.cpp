@@ -268,7 +268,7 @@ void enemy_held(Entity *self) {
 
 void enemy_knocked_down(Entity *self) {
     float away = self->direction ? -1.0f : 1.0f;
-    bool seized = enemy_move(self, (self->projectile ? 2.5f : 1.2f) * away, 0.0f) != 0;
+    bool seized = enemy_move(self, (self->projectile ? 2.5f : 1.2f) * away, 0.0f);
     if (!entity_live(self)) return;
     if (on_ground(self)) {
         if (self->projectile) {

@@ -96,11 +96,11 @@ static void limit_to_wall(Entity *self) {
     if (self->x > limit) self->x = limit;
 }
 
-int32_t player_move(Entity *self, float dx, float dz) {
+bool player_move(Entity *self, float dx, float dz) {
     if (self->health <= 0 || self->base < 0.0f) {
         self->x += dx;
         self->z += dz;
-        return 1;
+        return false;
     }
     block_by_obstacles(self, 3.0f, dx, dz);
     if (on_ground(self) && !self->jumping) {
@@ -111,7 +111,7 @@ int32_t player_move(Entity *self, float dx, float dz) {
         // ends its level).
         if (candidate && candidate->health > 0 && on_ground(candidate) && candidate->no_grab == 0) {
             player_grab(self, candidate);
-            return 0;
+            return true;
         }
     }
     self->x += dx;
@@ -123,10 +123,10 @@ int32_t player_move(Entity *self, float dx, float dz) {
     if (self->x < left) self->x = left;
     if (self->x > right) self->x = right;
     limit_to_wall(self);
-    return 1;
+    return false;
 }
 
-int32_t enemy_move(Entity *self, float dx, float dz) {
+bool enemy_move(Entity *self, float dx, float dz) {
     if (on_ground(self) && !self->projectile) {
         float half_speed = self->model->speed / 2.0f;
         if (self->z_speed == 0.0f && self->z < BAND_TOP) self->z_speed = half_speed;
@@ -146,14 +146,14 @@ int32_t enemy_move(Entity *self, float dx, float dz) {
             bool in_front = self->direction ? player->x > self->x : player->x < self->x;
             if (in_front && has_animation(self, ANIM_THROW)) {
                 enemy_throw_player(self, player);
-                return 1;
+                return true;
             }
             if (in_front && has_animation(self, ANIM_GRAB)) {
                 enemy_grab_player(self, player);
-                return 1;
+                return true;
             }
         }
     }
     limit_to_wall(self);
-    return 0;
+    return false;
 }

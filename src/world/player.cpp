@@ -132,22 +132,22 @@ void attack_pressed(Entity *self) {
 
 void walk(Entity *self) {
     float speed = self->model->speed;
-    int32_t moved = -1; // no move made yet
+    bool walked = false; // the last move made went ahead without a grab
     if (held(self, CONTROL_UP)) {
-        moved = player_move(self, 0.0f, -speed / 2.0f);
+        walked = !player_move(self, 0.0f, -speed / 2.0f);
     } else if (held(self, CONTROL_DOWN)) {
-        moved = player_move(self, 0.0f, speed / 2.0f);
+        walked = !player_move(self, 0.0f, speed / 2.0f);
     }
     if (self->link) return;
     if (held(self, CONTROL_LEFT)) {
         self->direction = 0;
-        moved = player_move(self, -speed, 0.0f);
+        walked = !player_move(self, -speed, 0.0f);
     } else if (held(self, CONTROL_RIGHT)) {
         self->direction = 1;
-        moved = player_move(self, speed, 0.0f);
+        walked = !player_move(self, speed, 0.0f);
     }
     if (self->link) return;
-    set_animation(self, moved == 1 ? ANIM_WALK : ANIM_IDLE);
+    set_animation(self, walked ? ANIM_WALK : ANIM_IDLE);
 }
 
 // The knock-down of every standing enemy when a player comes back.

@@ -249,7 +249,7 @@ TEST_F(EnemyTest, GrabberSeizesAPlayerInFrontAndLetsGoAfterItsGrab) {
     hero->think = nullptr;
     Entity *grabber = world.spawn_enemy_at("Grabber", 129, 200);
     grabber->direction = 0;
-    EXPECT_EQ(enemy_move(grabber, -1.0f, 0.0f), 1);
+    EXPECT_TRUE(enemy_move(grabber, -1.0f, 0.0f));
     EXPECT_EQ(grabber->link, hero);
     EXPECT_EQ(hero->link, grabber);
     EXPECT_EQ(hero->think, player_held);
@@ -269,10 +269,10 @@ TEST_F(EnemyTest, ThrowerThrowsAPlayerInFrontButNotOneBehind) {
     Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
     Entity *thrower = world.spawn_enemy_at("Thrower", 129, 200);
     thrower->direction = 1; // facing away: the player is behind
-    EXPECT_EQ(enemy_move(thrower, -1.0f, 0.0f), 0);
+    EXPECT_FALSE(enemy_move(thrower, -1.0f, 0.0f));
     EXPECT_EQ(hero->think, player_main);
     thrower->direction = 0;
-    EXPECT_EQ(enemy_move(thrower, -1.0f, 0.0f), 1);
+    EXPECT_TRUE(enemy_move(thrower, -1.0f, 0.0f));
     EXPECT_EQ(hero->think, player_knocked_down);
     EXPECT_EQ(hero->projectile, 1);
     EXPECT_EQ(hero->landing_damage, 21);

@@ -58,7 +58,7 @@ TEST_F(MovementTest, EndHoleIsASlantedEdgeInsideTheWidth) {
 TEST_F(MovementTest, ObstacleBlocksOnlyTheAxisThatRunsIntoIt) {
     Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
     world.spawn("Crate", 125, 200); // directly to the right
-    EXPECT_EQ(player_move(hero, 2.0f, 1.0f), 1);
+    EXPECT_FALSE(player_move(hero, 2.0f, 1.0f));
     EXPECT_FLOAT_EQ(hero->x, 100);
     EXPECT_FLOAT_EQ(hero->z, 201);
     // Moving away from it is free.

@@ -149,7 +149,7 @@ TEST_F(MoveRulesTest, EnemySeizesOnlyAStandingPlayerWhileStandingItself) {
         grabber->direction = 0; // facing the player
         grabber->altitude = c.enemy_altitude;
         grabber->health = c.enemy_health;
-        EXPECT_EQ(enemy_move(grabber, -1.0f, 0.0f), c.seized ? 1 : 0);
+        EXPECT_EQ(enemy_move(grabber, -1.0f, 0.0f), c.seized);
         EXPECT_EQ(hero->link == grabber, c.seized);
         EXPECT_EQ(hero->think == player_held, c.seized);
         remove_all_entities();
@@ -186,7 +186,7 @@ TEST_F(MoveRulesTest, WalkingIntoSomeoneGrabsItOnlyWhenBothStandAndItMayBeGrabbe
         if (std::string(c.target) == "Thug") target->think = enemy_main;
         target->no_grab = c.no_grab ? 1 : 0;
         target->altitude = c.target_altitude;
-        EXPECT_EQ(player_move(hero, 1.0f, 0.0f), c.grabbed ? 0 : 1);
+        EXPECT_EQ(player_move(hero, 1.0f, 0.0f), c.grabbed);
         EXPECT_EQ(hero->link == target, c.grabbed);
         EXPECT_EQ(hero->think == player_holding, c.grabbed);
         if (!c.grabbed) {
@@ -202,7 +202,7 @@ TEST_F(MoveRulesTest, OnlyTheFirstTouchingCandidateIsConsidered) {
     Entity *guard = world.spawn_enemy_at("Thug", 126, 203); // first in the pool
     guard->no_grab = 1;
     Entity *thug = world.spawn_enemy_at("Thug", 128, 206);
-    EXPECT_EQ(player_move(hero, 1.0f, 0.0f), 1);
+    EXPECT_FALSE(player_move(hero, 1.0f, 0.0f));
     EXPECT_EQ(hero->link, nullptr);
     EXPECT_EQ(thug->link, nullptr);
     EXPECT_EQ(thug->think, enemy_main);

@@ -250,6 +250,29 @@ TEST_F(PlayerTest, DiagonalWalkMovesInDepthFirst) {
     EXPECT_TRUE(playing_anim(hero, ANIM_IDLE));
 }
 
+TEST_F(PlayerTest, EachWalkingDirectionShowsTheWalkAndNoneShowsIdle) {
+    struct Case {
+        const char *what;
+        uint32_t held;
+        int anim;
+    } cases[] = {
+        {"up", CONTROL_UP, ANIM_WALK},     {"down", CONTROL_DOWN, ANIM_WALK},
+        {"left", CONTROL_LEFT, ANIM_WALK}, {"right", CONTROL_RIGHT, ANIM_WALK},
+        {"nothing held", 0u, ANIM_IDLE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
+        world.step(1);
+        set_animation(hero, c.anim == ANIM_IDLE ? ANIM_WALK : ANIM_IDLE);
+        world.hold(0, c.held);
+        think();
+        EXPECT_TRUE(playing_anim(hero, c.anim));
+        world.release(0);
+        remove_all_entities();
+    }
+}
+
 TEST_F(PlayerTest, JumpAndLanding) {
     Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
     world.step(1);
