@@ -55,7 +55,8 @@ static void confirm_join(int32_t i) {
     slot.latched = 0;
     slot.health = slot.model ? slot.model->health : 0;
     spawn_player(i);
-    for (Entity *e : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *e = &record;
         if (!entity_live(e) || e->health <= 0 || !(e->type & TYPE_ENEMY) || e->link) continue;
         if (!e->model || !e->model->animations[ANIM_FALL]) continue;
         e->landing_damage = 0;

@@ -128,7 +128,8 @@ void do_attack(Entity *attacker) {
     int32_t kind = animation->attack_kind[attacker->frame];
     bool hurt_any = false;
 
-    for (Entity *target : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *target = &record;
         if (!entity_live(target) || !(target->type & mask)) continue;
         if (!(target->invulnerable_until < tick_count) || !target->take_damage) continue;
         if (target->hit_by_id == attacker->attack_id) continue;
@@ -140,7 +141,8 @@ void do_attack(Entity *attacker) {
     // An upper also knocks down whoever's own attack box meets it.
     Animation *upper = attacker->model ? attacker->model->animations[ANIM_UPPER] : nullptr;
     if (upper && attacker->animation == upper) {
-        for (Entity *target : entity_pool) {
+        for (Entity &record : entity_pool) {
+            Entity *target = &record;
             if (!entity_live(target) || !(target->type & mask)) continue;
             if (!(target->invulnerable_until < tick_count) || !target->take_damage) continue;
             if (!clash_test(attacker, target)) continue;
@@ -233,7 +235,8 @@ void enemy_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t k
         death_sound(self);
         if (self->boss) {
             // A boss takes every other standing enemy with it.
-            for (Entity *other : entity_pool) {
+            for (Entity &record : entity_pool) {
+                Entity *other = &record;
                 if (!entity_live(other) || other == self || other->type != TYPE_ENEMY) continue;
                 if (other->health <= 0 || !other->take_damage) continue;
                 hurt(other, self, 1000000, 1, 0);

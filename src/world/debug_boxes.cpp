@@ -60,7 +60,8 @@ bool entity_screen_box(const Entity *entity, bool attack, ScreenBox *box) {
 
 void draw_entity_boxes(Screen *screen) {
     if (!screen) return;
-    for (const Entity *entity : entity_pool) {
+    for (const Entity &record : entity_pool) {
+        const Entity *entity = &record;
         ScreenBox box;
         if (entity_screen_box(entity, false, &box)) outline(box, colour_white, screen);
         if (entity_screen_box(entity, true, &box)) outline(box, colour_red, screen);

@@ -1,9 +1,7 @@
 #include "world/entity.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "content/model.h"
 #include "content/model_list.h"
@@ -21,31 +19,21 @@
 #include "world/player_slot.h"
 #include "world/world_common.h"
 
-Entity *entity_pool[MAX_ENTITIES] = {};
+Entity entity_pool[MAX_ENTITIES] = {};
 
 void entity_pool_init() {
-    for (int32_t i = 0; i < MAX_ENTITIES; ++i) {
-        if (entity_pool[i]) continue;
-        entity_pool[i] = static_cast<Entity *>(std::calloc(1, sizeof(Entity)));
-        if (!entity_pool[i]) {
-            entity_pool_release();
-            fatal_error("Not enough memory for game objects!\n");
-        }
-    }
     // Releasing a level resets the whole run: progress, shake and neon.
     set_level_release_hook(reset_level_run);
 }
 
 void entity_pool_release() {
-    for (Entity *&entity : entity_pool) {
-        if (!entity) continue;
-        // Whatever still points at a record must not outlive it.
+    for (Entity &entity : entity_pool) {
+        // Whatever still points at a record must not outlive its entity.
         for (PlayerSlot &slot : player_slots) {
-            if (slot.entity == entity) slot.entity = nullptr;
-            if (slot.opponent == entity) slot.opponent = nullptr;
+            if (slot.entity == &entity) slot.entity = nullptr;
+            if (slot.opponent == &entity) slot.opponent = nullptr;
         }
-        std::free(entity);
-        entity = nullptr;
+        std::memset(static_cast<void *>(&entity), 0, sizeof(Entity));
     }
 }
 
@@ -53,9 +41,9 @@ Entity *spawn_entity(float x, float z, float altitude, const char *model_name) {
     Model *model = model_name ? find_model(model_name) : nullptr;
     if (!model) return nullptr;
     Entity *entity = nullptr;
-    for (Entity *slot : entity_pool) {
-        if (slot && !slot->exists) {
-            entity = slot;
+    for (Entity &slot : entity_pool) {
+        if (!slot.exists) {
+            entity = &slot;
             break;
         }
     }
@@ -90,21 +78,21 @@ void remove_entity(Entity *entity) {
 void remove_self(Entity *self) { remove_entity(self); }
 
 void remove_all_entities() {
-    for (Entity *entity : entity_pool) remove_entity(entity);
+    for (Entity &entity : entity_pool) remove_entity(&entity);
     tick_count = 0;
 }
 
 Entity *find_entity(int32_t type_mask) {
-    for (Entity *entity : entity_pool) {
-        if (entity_live(entity) && (entity->type & type_mask)) return entity;
+    for (Entity &entity : entity_pool) {
+        if (entity.exists && (entity.type & type_mask)) return &entity;
     }
     return nullptr;
 }
 
 int32_t count_entities(int32_t type_mask) {
     int32_t count = 0;
-    for (Entity *entity : entity_pool) {
-        if (entity_live(entity) && (entity->type & type_mask)) ++count;
+    for (const Entity &entity : entity_pool) {
+        if (entity.exists && (entity.type & type_mask)) ++count;
     }
     return count;
 }
@@ -196,31 +184,35 @@ static void gravity_step(Entity *entity) {
 void world_tick() {
     bool level = level_is_loaded();
     if (level) {
-        for (Entity *entity : entity_pool) {
+        for (Entity &record : entity_pool) {
+            Entity *entity = &record;
             if (!entity_live(entity)) continue;
             if (entity->x < scroll_position - 1000.0f || entity->altitude < -500.0f) {
                 remove_entity(entity);
             }
         }
-        for (Entity *entity : entity_pool) {
+        for (Entity &record : entity_pool) {
+            Entity *entity = &record;
             if (!entity_live(entity)) continue;
             gravity_step(entity);
         }
     }
-    for (Entity *entity : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *entity = &record;
         if (!entity_live(entity)) continue;
         if (entity->think_time == tick_count && entity->think) {
             entity->think_time += 2;
             entity->think(entity);
         }
     }
-    for (Entity *entity : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *entity = &record;
         if (!entity_live(entity)) continue;
         if (entity->frame_time == tick_count) advance_animation(entity);
     }
     // Each entity attacks every second tick: even slots on even ticks.
     for (int32_t i = static_cast<int32_t>(tick_count % 2u); i < MAX_ENTITIES; i += 2) {
-        Entity *entity = entity_pool[i];
+        Entity *entity = &entity_pool[i];
         if (!entity_live(entity)) continue;
         const Animation *animation = entity->animation;
         bool damaging = animation && animation->attack_damage[entity->frame] != 0;
@@ -230,7 +222,8 @@ void world_tick() {
             entity->attack_id = 0;
         }
     }
-    for (Entity *entity : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *entity = &record;
         if (!entity_live(entity)) continue;
         if (entity->shown_health < entity->health) entity->shown_health += 1;
         if (entity->shown_health > entity->health) entity->shown_health -= 1;
@@ -239,7 +232,8 @@ void world_tick() {
 
 void queue_entities() {
     bool level = level_is_loaded();
-    for (Entity *entity : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *entity = &record;
         if (!entity_live(entity)) continue;
         if (entity->blinking && tick_count % 20u < 10u) continue;
         int32_t screen_x = float_to_int(entity->x - scroll_position);

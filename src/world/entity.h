@@ -79,10 +79,12 @@ struct Entity {
     Entity *link;   // grab partner, always symmetric
 };
 
-extern Entity *entity_pool[MAX_ENTITIES];
+// The pool itself: a fixed table, so there is nothing to allocate and no
+// creation can run short of memory. Slot order is the order of every scan.
+extern Entity entity_pool[MAX_ENTITIES];
 
-// Start-up: creates the 150 records (fatal when memory is short). Shutdown
-// releases them. Both are safe to call again.
+// Start-up: readies the pool. Shutdown frees every slot and clears the
+// players' references to them. Both are safe to call again.
 void entity_pool_init();
 void entity_pool_release();
 

@@ -51,7 +51,8 @@ bool touching(const Entity *entity, float x, float z) {
 
 // First live entity of the mask, other than `self`, touching (x, z).
 static Entity *first_touching(const Entity *self, int32_t mask, float x, float z) {
-    for (Entity *other : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *other = &record;
         if (!entity_live(other) || other == self || !(other->type & mask)) continue;
         if (touching(other, x, z)) return other;
     }
@@ -63,7 +64,8 @@ static Entity *first_touching(const Entity *self, int32_t mask, float x, float z
 // fly level at their own base, but they are never grabbed: passed over, as
 // if not there.
 static Entity *first_grab_target(const Entity *self, int32_t mask, float x, float z) {
-    for (Entity *other : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *other = &record;
         if (!entity_live(other) || other == self || !(other->type & mask)) continue;
         if (other->remove_on_hit) continue;
         if (touching(other, x, z)) return other;

@@ -104,7 +104,8 @@ void attack_pressed(Entity *self) {
     }
     if (held(self, CONTROL_LEFT)) self->direction = 0;
     if (held(self, CONTROL_RIGHT)) self->direction = 1;
-    for (Entity *item : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *item = &record;
         if (!entity_live(item) || item == self || !(item->type & TYPE_ITEM)) continue;
         if (!touching(item, self->x, self->z)) continue;
         pick_up(self, item);
@@ -152,7 +153,8 @@ void walk(Entity *self) {
 
 // The knock-down of every standing enemy when a player comes back.
 void knock_down_enemies() {
-    for (Entity *enemy : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *enemy = &record;
         if (!entity_live(enemy) || enemy->type != TYPE_ENEMY) continue;
         if (enemy->health <= 0 || enemy->link || !has_animation(enemy, ANIM_FALL)) continue;
         enemy->landing_damage = 0;

@@ -60,7 +60,7 @@ TEST_F(EntityTest, PoolHoldsOneHundredFiftyAndThenRefusesQuietly) {
     remove_entity(made[7]);
     remove_entity(made[3]);
     Entity *again = world.spawn("Crate", 0, 200);
-    EXPECT_EQ(again, entity_pool[3]);
+    EXPECT_EQ(again, &entity_pool[3]);
 }
 
 TEST_F(EntityTest, UnknownModelCreatesNothing) {
