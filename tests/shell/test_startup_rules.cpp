@@ -167,7 +167,7 @@ void report_level_release() {
                 "sprites %s, entities %s, models %d, sound %s\n",
                 access(SETTINGS_FILE, F_OK) == 0 ? "saved" : "missing", int(level_order.numsets),
                 main_screen ? "yes" : "no", fonts[0].loaded ? "yes" : "no",
-                sprite_count ? "yes" : "no", entity_pool[0] ? "yes" : "no", int(model_count),
+                sprite_count ? "yes" : "no", entity_pool[0].exists ? "yes" : "no", int(model_count),
                 sound_system.initialised ? "yes" : "no");
 }
 
@@ -178,6 +178,9 @@ void start_up_and_quit() {
     set_exit_handler(shutdown_program);
     startup();
     report_started();
+    // One live entity, so that the level release can tell whether the pool
+    // has been emptied yet.
+    if (!spawn_entity(0.0f, 200.0f, 0.0f, "Hero")) std::printf("no entity\n");
     set_level_release_hook(report_level_release);
     program_exit(0, "%s", "Bye.\n");
 }

@@ -148,8 +148,8 @@ struct LevelMaps : LevelRules {
         }
     }
     static Entity *named(const std::string &name) {
-        for (Entity *e : entity_pool)
-            if (entity_live(e) && name == e->name) return e;
+        for (Entity &e : entity_pool)
+            if (e.exists && name == e.name) return &e;
         return nullptr;
     }
 };
