@@ -1,10 +1,15 @@
 #include "resource/pak.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -74,8 +79,8 @@ bool same_name(const char *a, const char *b) {
 // file size, or -1 when this is not a usable pack.
 int64_t read_pack_header(int fd, uint32_t *directory) {
     uint8_t word[4];
-    if (read_full(fd, word, 4) != 4 || std::memcmp(word, "PACK", 4) != 0) return -1;
-    if (read_full(fd, word, 4) != 4 || read_u32(word) != 0) return -1;
+    if (pread_full(fd, word, 4, 0) != 4 || std::memcmp(word, "PACK", 4) != 0) return -1;
+    if (pread_full(fd, word, 4, 4) != 4 || read_u32(word) != 0) return -1;
     off_t end = lseek(fd, 0, SEEK_END);
     if (end < 8) return -1;
     if (pread_full(fd, word, 4, int64_t(end) - 4) != 4) return -1;
@@ -83,16 +88,50 @@ int64_t read_pack_header(int fd, uint32_t *directory) {
     return end;
 }
 
-// Walks the chain from `directory`. Every entry is read as one bounded block
-// with pread, so a name, length or offset of any value stays inside the
-// block and the file; the walk always moves forward, so it ends within the
-// file size whatever the lengths say.
-int walk_chain(int fd, int64_t file_size, uint32_t directory, PakEntryVisitor visit, void *user) {
+// Where the walk gets its entry blocks: one pread per entry, or from a
+// window of the file read ahead, so that a directory of hundreds of entries
+// costs a read or two. Both deliver the same bytes.
+constexpr int64_t WINDOW_BYTES = 64 * 1024;
+
+struct ChainReader {
+    int fd;
+    int64_t file_size;
+    uint8_t *window; // null: one pread per entry
+    int64_t window_start;
+    int64_t window_bytes; // valid bytes from window_start
+};
+
+// The entry block at `at` (< file_size): up to 92 bytes, fewer at the end
+// of the file, -1 on a read error.
+int64_t read_entry_block(ChainReader &reader, int64_t at, uint8_t *block) {
+    if (!reader.window) return pread_full(reader.fd, block, PAK_ENTRY_BLOCK, at);
+    int64_t want = std::min<int64_t>(PAK_ENTRY_BLOCK, reader.file_size - at);
+    if (at < reader.window_start || at + want > reader.window_start + reader.window_bytes) {
+        int64_t got =
+            pread_full(reader.fd, reader.window, std::min(WINDOW_BYTES, reader.file_size - at), at);
+        if (got < 0) {
+            reader.window_bytes = 0;
+            return -1;
+        }
+        reader.window_start = at;
+        reader.window_bytes = got;
+    }
+    int64_t have = std::min(want, reader.window_start + reader.window_bytes - at);
+    std::memcpy(block, reader.window + (at - reader.window_start), size_t(have));
+    return have;
+}
+
+// Walks the chain from `directory`. Every entry is read as one bounded block,
+// so a name, length or offset of any value stays inside the block and the
+// file; the walk always moves forward, so it ends within the file size
+// whatever the lengths say.
+int walk_chain(ChainReader &reader, uint32_t directory, PakEntryVisitor visit, void *user) {
+    const int64_t file_size = reader.file_size;
     int visited = 0;
     int64_t at = directory;
     while (at < file_size) {
         uint8_t block[PAK_ENTRY_BLOCK];
-        int64_t got = pread_full(fd, block, PAK_ENTRY_BLOCK, at);
+        int64_t got = read_entry_block(reader, at, block);
         if (got < PAK_MIN_ENTRY_READ) break;
 
         PakEntryInfo entry{};
@@ -136,6 +175,175 @@ bool match_entry(const PakEntryInfo &entry, void *user) {
     return false;
 }
 
+// The directory index of one pack: the first entry of every name that can
+// be matched, in chain order, filed under its name folded to lower case.
+// Memory is taken only while a directory is read; a table slot keeps its
+// capacity for the next build.
+struct IndexedEntry {
+    uint32_t name_at; // in PakIndex::names
+    uint32_t name_length;
+    uint32_t data_offset;
+    uint32_t size; // the readable size
+};
+
+struct PakIndex {
+    bool used = false;
+    bool keyed = false;     // identity and times known (a regular file)
+    bool settled = false;   // unchanged long enough before the read to be trusted
+    bool is_pack = false;   // magic, version and trailer were readable
+    bool too_long = false;  // more names than an index holds: walk at every open
+    uint32_t directory = 0; // as the trailer gives it
+    int64_t pack_size = 0;  // as the directory was read
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t stat_size = 0;
+    timespec modified{};
+    timespec changed{};
+    uint32_t last_use = 0;
+    std::string names; // folded names, one after another
+    std::vector<IndexedEntry> entries;
+};
+
+// A small table rather than one index: the game reads one pack, but the tool
+// and the tests move between packs, and each keeps its index instead of
+// evicting the other's. Packs are told apart by device and inode, so a
+// relative path after a change of directory, or two names of one file, need
+// no care.
+PakIndex indexes[PAK_INDEXES];
+uint32_t index_uses = 0;
+int index_builds = 0;
+int64_t settle_ns = int64_t(PAK_SETTLE_MS) * 1000000;
+uint8_t window_buffer[WINDOW_BYTES];
+
+int64_t nanoseconds(const timespec &t) {
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool same_time(const timespec &a, const timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::string_view entry_name(const PakIndex &index, const IndexedEntry &entry) {
+    return std::string_view(index.names.data() + entry.name_at, entry.name_length);
+}
+
+bool collect_entry(const PakEntryInfo &entry, void *user) {
+    PakIndex *index = static_cast<PakIndex *>(user);
+    // Without a zero byte inside its block a name matches nothing.
+    if (!entry.name_terminated) return true;
+    if (index->entries.size() == size_t(PAK_INDEX_ENTRIES)) {
+        index->too_long = true;
+        return false;
+    }
+    uint32_t length = uint32_t(std::strlen(entry.name));
+    index->entries.push_back(
+        {uint32_t(index->names.size()), length, entry.data_offset, entry.readable_size});
+    for (uint32_t i = 0; i < length; ++i)
+        index->names.push_back(ascii_lower(entry.name[i]));
+    return true;
+}
+
+// Reads the directory of the pack open on `fd` into `index`.
+void build_index(PakIndex &index, int fd) {
+    ++index_builds;
+    index.is_pack = false;
+    index.too_long = false;
+    index.names.clear();
+    index.entries.clear();
+    int64_t file_size = read_pack_header(fd, &index.directory);
+    if (file_size < 0) return;
+    index.is_pack = true;
+    index.pack_size = file_size;
+    ChainReader reader{fd, file_size, window_buffer, 0, 0};
+    walk_chain(reader, index.directory, collect_entry, &index);
+    if (index.too_long) {
+        // A damaged directory can name an entry every few bytes of a large
+        // file; such a pack is searched as it is, not held in memory.
+        index.names.clear();
+        index.names.shrink_to_fit();
+        index.entries.clear();
+        index.entries.shrink_to_fit();
+        return;
+    }
+    // A stable sort keeps equal names in chain order: the first one stays.
+    std::stable_sort(index.entries.begin(), index.entries.end(),
+                     [&](const IndexedEntry &a, const IndexedEntry &b) {
+                         return entry_name(index, a) < entry_name(index, b);
+                     });
+    auto last = std::unique(index.entries.begin(), index.entries.end(),
+                            [&](const IndexedEntry &a, const IndexedEntry &b) {
+                                return entry_name(index, a) == entry_name(index, b);
+                            });
+    index.entries.erase(last, index.entries.end());
+}
+
+// The index of the pack open on `fd`, read anew unless the one kept for this
+// file is settled and its size and times are unchanged.
+const PakIndex &pack_index(int fd) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct stat info;
+    bool keyed = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+
+    PakIndex *slot = nullptr;
+    if (keyed) {
+        for (PakIndex &index : indexes)
+            if (index.used && index.keyed && index.device == info.st_dev &&
+                index.inode == info.st_ino)
+                slot = &index;
+        if (slot && slot->settled && slot->stat_size == info.st_size &&
+            same_time(slot->modified, info.st_mtim) && same_time(slot->changed, info.st_ctim)) {
+            slot->last_use = ++index_uses;
+            return *slot;
+        }
+    }
+    if (!slot) {
+        slot = &indexes[0];
+        for (PakIndex &index : indexes) {
+            if (!index.used) {
+                slot = &index;
+                break;
+            }
+            if (index.last_use < slot->last_use) slot = &index;
+        }
+    }
+    build_index(*slot, fd);
+    slot->used = true;
+    slot->keyed = keyed;
+    slot->last_use = ++index_uses;
+    if (keyed) {
+        slot->device = info.st_dev;
+        slot->inode = info.st_ino;
+        slot->stat_size = info.st_size;
+        slot->modified = info.st_mtim;
+        slot->changed = info.st_ctim;
+        // A rewrite within the timestamp step of the change before it leaves
+        // size and times as they were. Only a pack left alone for the settle
+        // time when the clock was read (ahead of its times) shows every later
+        // change in them; any other is read again at its next open.
+        int64_t newest = std::max(nanoseconds(info.st_mtim), nanoseconds(info.st_ctim));
+        slot->settled = newest <= nanoseconds(now) - settle_ns;
+    } else {
+        slot->settled = false;
+    }
+    return *slot;
+}
+
+// The first entry of the name `wanted` ("\" separators) in chain order.
+const IndexedEntry *find_entry(const PakIndex &index, const char *wanted) {
+    char folded[PAK_PATH_LIMIT + 1];
+    size_t length = 0;
+    for (; wanted[length]; ++length)
+        folded[length] = ascii_lower(wanted[length]);
+    std::string_view key(folded, length);
+    auto at = std::lower_bound(index.entries.begin(), index.entries.end(), key,
+                               [&](const IndexedEntry &entry, std::string_view k) {
+                                   return entry_name(index, entry) < k;
+                               });
+    if (at == index.entries.end() || entry_name(index, *at) != key) return nullptr;
+    return &*at;
+}
+
 } // namespace
 
 int pak_open(const char *path, const char *pack) {
@@ -172,19 +380,29 @@ int pak_open(const char *path, const char *pack) {
 
     fd = open(pack, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
-    uint32_t directory = 0;
-    int64_t file_size = read_pack_header(fd, &directory);
-    if (file_size < 0) {
+    const PakIndex &index = pack_index(fd);
+    uint32_t data_offset = 0, size = 0;
+    bool found = false;
+    if (index.is_pack && !index.too_long) {
+        const IndexedEntry *entry = find_entry(index, wanted);
+        if (entry) {
+            found = true;
+            data_offset = entry->data_offset;
+            size = entry->size;
+        }
+    } else if (index.is_pack) {
+        ChainReader reader{fd, index.pack_size, window_buffer, 0, 0};
+        OpenSearch search{wanted, false, {}};
+        walk_chain(reader, index.directory, match_entry, &search);
+        found = search.found;
+        data_offset = search.entry.data_offset;
+        size = search.entry.readable_size;
+    }
+    if (!found || lseek(fd, off_t(data_offset), SEEK_SET) < 0) {
         close(fd);
         return -1;
     }
-    OpenSearch search{wanted, false, {}};
-    walk_chain(fd, file_size, directory, match_entry, &search);
-    if (!search.found || lseek(fd, off_t(search.entry.data_offset), SEEK_SET) < 0) {
-        close(fd);
-        return -1;
-    }
-    h.size = search.entry.readable_size;
+    h.size = size;
     h.descriptor = fd;
     return slot;
 }
@@ -245,7 +463,16 @@ int pak_scan(const char *pack, PakEntryVisitor visit, void *user) {
     if (fd < 0) return -1;
     uint32_t directory = 0;
     int64_t file_size = read_pack_header(fd, &directory);
-    int visited = file_size < 0 ? -1 : walk_chain(fd, file_size, directory, visit, user);
+    ChainReader reader{fd, file_size, nullptr, 0, 0};
+    int visited = file_size < 0 ? -1 : walk_chain(reader, directory, visit, user);
     close(fd);
     return visited;
+}
+
+void pak_set_settle_time(int milliseconds) {
+    settle_ns = int64_t(milliseconds) * 1000000;
+}
+
+int pak_index_builds() {
+    return index_builds;
 }

@@ -1,15 +1,19 @@
 // File access by path over the working directory and the pack file: eight
-// handles, each with its own descriptor. Every content reader (images,
-// sounds, music, scripts) opens its resources here; the tool walks packs here.
+// handles, each with its own descriptor, and an index of each pack's
+// directory read once. Every content reader (images, sounds, music, scripts)
+// opens its resources here; the tool walks packs here.
 #pragma once
 #include <cstdint>
 
 constexpr int PAK_HANDLES = 8;
-constexpr int PAK_PATH_LIMIT = 255;    // characters of a path looked up in the pack
-constexpr int PAK_NAME_LIMIT = 79;     // longest entry name that can be matched
-constexpr int PAK_ENTRY_BLOCK = 92;    // bytes read per directory entry: header and name
-constexpr int PAK_ENTRY_HEADER = 12;   // entry length, data offset, data size
-constexpr int PAK_MIN_ENTRY_READ = 13; // a shorter read ends the directory
+constexpr int PAK_PATH_LIMIT = 255;      // characters of a path looked up in the pack
+constexpr int PAK_NAME_LIMIT = 79;       // longest entry name that can be matched
+constexpr int PAK_ENTRY_BLOCK = 92;      // bytes read per directory entry: header and name
+constexpr int PAK_ENTRY_HEADER = 12;     // entry length, data offset, data size
+constexpr int PAK_MIN_ENTRY_READ = 13;   // a shorter read ends the directory
+constexpr int PAK_INDEXES = 4;           // packs whose directories are kept at once
+constexpr int PAK_SETTLE_MS = 3000;      // a pack changed more recently is read at every open
+constexpr int PAK_INDEX_ENTRIES = 65536; // names an index holds; a longer directory is walked
 
 // Opens `path` ("/" separators, relative): a plain file on disk first, then
 // the entry of that name in the pack file `pack` (callers pass pack_path).
@@ -27,6 +31,16 @@ int pak_close(int handle);
 // Handles currently open; lets tests and the tool notice a leaked handle.
 int pak_handles_in_use();
 
+// pak_open reads a pack's directory once into an index and uses it for as
+// long as the pack's identity, size and times stay as they were. A rewrite
+// within the file system's timestamp step can leave all of those unchanged,
+// so a pack changed less than the settle time before its directory was read
+// is read again at every open. Tests shorten the settle time to see an index
+// kept; PAK_SETTLE_MS is the default.
+void pak_set_settle_time(int milliseconds);
+// How many times a pack directory has been read into an index.
+int pak_index_builds();
+
 // One directory entry as the scanner saw it.
 struct PakEntryInfo {
     uint32_t entry_offset; // where the entry starts in the pack
@@ -41,8 +55,9 @@ struct PakEntryInfo {
 // Return false to stop the walk.
 using PakEntryVisitor = bool (*)(const PakEntryInfo &entry, void *user);
 
-// Walks the directory chain of `pack` in order exactly as pak_open does,
-// stopping where pak_open's search would end. Returns the number of entries
-// visited, or -1 when the pack cannot be opened or its magic, version or
-// directory offset cannot be read.
+// Walks the directory chain of `pack` in order, one read per entry, stopping
+// where pak_open's search would end: the first entry of a name in this order
+// is the one pak_open finds. Returns the number of entries visited, or -1
+// when the pack cannot be opened or its magic, version or directory offset
+// cannot be read.
 int pak_scan(const char *pack, PakEntryVisitor visit, void *user);
