@@ -1,6 +1,6 @@
 // The fast sprite drawing and depth sort against plain references: the
 // benchmark's frame of 500 sprites byte for byte against a per-pixel loop and
-// SDL's colour-key blit, runs of every length on both copy paths, and the
+// SDL's colour-key blit, runs of every length on every drawing path, and the
 // sort against the selection sort written out step by step.
 #include <gtest/gtest.h>
 
@@ -24,28 +24,25 @@ struct SpriteFree {
 };
 using SpritePtr = std::unique_ptr<Sprite, SpriteFree>;
 
-// Every copy path: masked moves (where the processor has them) and the
-// portable loops, each from the run index or walking the segments.
-struct CopyPath {
-    const char *name;
-    bool masked;
-    bool indexed;
-};
-const CopyPath PATHS[] = {{"masked moves, run index", true, true},
-                          {"masked moves, segment walk", true, false},
-                          {"portable loops, run index", false, true},
-                          {"portable loops, segment walk", false, false}};
+// Every drawing path, the portable one among them, each held against the
+// references below.
+const SpritePath PATHS[] = {SPRITE_PATH_MASKED, SPRITE_PATH_MASKED_WALK, SPRITE_PATH_RUN_INDEX,
+                            SPRITE_PATH_PORTABLE};
 
-void use_path(const CopyPath &path) {
-    allow_masked_sprite_copy(path.masked);
-    allow_sprite_run_index(path.indexed);
+// The paths this processor can take; the others are left out.
+std::vector<SpritePath> usable_paths() {
+    std::vector<SpritePath> paths;
+    for (SpritePath path : PATHS)
+        if (sprite_path_usable(path)) paths.push_back(path);
+    return paths;
 }
+
+void use_path(SpritePath path) { ASSERT_TRUE(use_sprite_path(path)) << sprite_path_name(path); }
 
 struct EquivalenceTest : ::testing::Test {
     void SetUp() override { clear_sprite_queue(); }
     void TearDown() override {
-        allow_masked_sprite_copy(true);
-        allow_sprite_run_index(true);
+        use_sprite_path(fastest_sprite_path());
         clear_sprite_queue();
     }
 };
@@ -75,14 +72,14 @@ TEST_F(EquivalenceTest, TheBenchmarkFrameMatchesThePerPixelLoopForEveryMethod) {
     for (int32_t method : {SPRITE_PLAIN, SPRITE_REMAP, SPRITE_BLEND}) {
         draw_workload_by_pixels(workload, order, method, screen.get());
         std::vector<uint8_t> want = bytes_of(screen.get());
-        for (const CopyPath &path : PATHS) {
+        for (SpritePath path : usable_paths()) {
             use_path(path);
             std::memcpy(screen->pixels, workload.background->pixels, want.size());
             queue_workload(workload, method);
             draw_sprite_queue(screen.get());
             std::vector<uint8_t> got = bytes_of(screen.get());
-            EXPECT_TRUE(got == want) << "method " << method << ", " << path.name << ": first difference at "
-                                     << first_difference(got, want, 320);
+            EXPECT_TRUE(got == want) << "method " << method << ", " << sprite_path_name(path)
+                                     << ": first difference at " << first_difference(got, want, 320);
         }
     }
 }
@@ -98,13 +95,14 @@ TEST_F(EquivalenceTest, TheBenchmarkFrameMatchesSdlColourKeyBlits) {
     ASSERT_TRUE(make_blit_scene(peer, workload, screen.get(), &scene));
     draw_workload_by_blits(workload, order, scene, screen.get());
     std::vector<uint8_t> want = bytes_of(screen.get());
-    for (const CopyPath &path : PATHS) {
+    for (SpritePath path : usable_paths()) {
         use_path(path);
         std::memcpy(screen->pixels, workload.background->pixels, want.size());
         queue_workload(workload, SPRITE_PLAIN);
         draw_sprite_queue(screen.get());
         std::vector<uint8_t> got = bytes_of(screen.get());
-        EXPECT_TRUE(got == want) << path.name << ": first difference at " << first_difference(got, want, 320);
+        EXPECT_TRUE(got == want) << sprite_path_name(path) << ": first difference at "
+                                 << first_difference(got, want, 320);
     }
 }
 
@@ -126,7 +124,7 @@ BitmapPtr run_lengths_bitmap() {
     return make_bitmap(rows);
 }
 
-TEST_F(EquivalenceTest, RunsOfEveryLengthCopyExactlyOnBothPathsWhereverTheyAreCut) {
+TEST_F(EquivalenceTest, RunsOfEveryLengthCopyExactlyOnEveryPathWhereverTheyAreCut) {
     BitmapPtr bitmap = run_lengths_bitmap();
     SpritePtr sprite(sprite_create(bitmap.get(), 0, 0));
     RemapTable remap;
@@ -155,7 +153,7 @@ TEST_F(EquivalenceTest, RunsOfEveryLengthCopyExactlyOnBothPathsWhereverTheyAreCu
                     uint8_t &out = want->pixels[y * 200 + x];
                     out = method == SPRITE_PLAIN ? p : method == SPRITE_REMAP ? remap.map[p] : blend->map[p * 256 + out];
                 }
-            for (const CopyPath &path : PATHS) {
+            for (SpritePath path : usable_paths()) {
                 use_path(path);
                 ScreenPtr got = make_screen(200, 200);
                 for (int32_t i = 0; i < 200 * 200; ++i) got->pixels[i] = uint8_t(100 + i % 29);
@@ -166,7 +164,7 @@ TEST_F(EquivalenceTest, RunsOfEveryLengthCopyExactlyOnBothPathsWhereverTheyAreCu
                 else
                     draw_sprite_blend(place.x0, place.y0, sprite.get(), got.get(), blend.get());
                 std::vector<uint8_t> g = bytes_of(got.get()), w = bytes_of(want.get());
-                EXPECT_TRUE(g == w) << place.what << ", method " << method << ", " << path.name
+                EXPECT_TRUE(g == w) << place.what << ", method " << method << ", " << sprite_path_name(path)
                                     << ": first difference at " << first_difference(g, w, 200);
             }
         }
