@@ -11,6 +11,8 @@ struct RemapTable;
 struct BlendTable;
 
 // Writes every opaque pixel that falls inside the screen, hot spot at x, y.
+// The sprite is one made by sprite_create (a block filled by sprite_encode
+// alone is drawn on SPRITE_PATH_PORTABLE only).
 void draw_sprite(int32_t x, int32_t y, const Sprite *sprite, Screen *screen);
 // As draw_sprite, writing table[pixel]; a null table draws plainly.
 void draw_sprite_remap(int32_t x, int32_t y, const Sprite *sprite, Screen *screen,

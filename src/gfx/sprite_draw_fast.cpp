@@ -71,7 +71,7 @@ void draw_indexed_portable(const Sprite *sprite, const SpriteRunIndex *index, in
 
 void draw_plain_run_index(const Sprite *sprite, const SpriteClip &clip, const uint8_t *map) {
     if (!clip.clip_left && !clip.clip_right) {
-        if (const SpriteRunIndex *index = sprite_runs_find(sprite)) {
+        if (const SpriteRunIndex *index = sprite_run_index(sprite)) {
             draw_indexed_portable(sprite, index, clip.first_row, clip.rows, clip.line + clip.x0,
                                   clip.width);
             return;
@@ -290,7 +290,7 @@ void draw_plain_masked_walk(const Sprite *sprite, const SpriteClip &clip, const 
 }
 
 void draw_plain_masked(const Sprite *sprite, const SpriteClip &clip, const uint8_t *map) {
-    const SpriteRunIndex *index = sprite_runs_find(sprite);
+    const SpriteRunIndex *index = sprite_run_index(sprite);
     if (!index) return draw_plain_masked_walk(sprite, clip, map);
     if (!clip.clip_left && !clip.clip_right)
         draw_indexed_masked(sprite, index, clip.first_row, clip.rows, clip.line + clip.x0,
@@ -301,7 +301,7 @@ void draw_plain_masked(const Sprite *sprite, const SpriteClip &clip, const uint8
 }
 
 void draw_remap_permute(const Sprite *sprite, const SpriteClip &clip, const uint8_t *map) {
-    const SpriteRunIndex *index = sprite_runs_find(sprite);
+    const SpriteRunIndex *index = sprite_run_index(sprite);
     if (!index) return draw_remap_portable(sprite, clip, map);
     if (clip.clip_left || clip.clip_right)
         draw_indexed_remap<true>(sprite, index, clip.first_row, clip.rows, clip.line, clip.width,

@@ -2,6 +2,7 @@
 // byte-masked moves (AVX-512BW/VL) where the processor has them, and remaps
 // looked up 64 pixels at a time with byte permutes (AVX-512 VBMI). sprite_draw
 // picks among them once, at start-up; each writes the portable drawer's pixels.
+// They take sprites made by sprite_create (sprite_runs.h).
 #pragma once
 #include "gfx/sprite_draw_portable.h"
 
