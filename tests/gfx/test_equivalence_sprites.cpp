@@ -1,18 +1,21 @@
 // The fast sprite drawing and depth sort against plain references: the
 // benchmark's frame of 500 sprites byte for byte against a per-pixel loop and
-// SDL's colour-key blit, runs of every length on every drawing path, and the
-// sort against the selection sort written out step by step.
+// SDL's colour-key blit, runs of every length on every drawing path, every
+// fast path against the portable drawer on random sprites, and the sort
+// against the selection sort written out step by step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
+#include "gfx/sprite_runs.h"
 #include "support/blit_peer.h"
 #include "support/pixel_builder.h"
 #include "support/workload_builder.h"
@@ -169,6 +172,119 @@ TEST_F(EquivalenceTest, RunsOfEveryLengthCopyExactlyOnEveryPathWhereverTheyAreCu
             }
         }
     }
+}
+
+struct Lcg {
+    uint32_t state;
+    uint32_t next(uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    }
+};
+
+// Rows of runs and gaps whose lengths fall in every length class of the run
+// index, more often near the classes' ends.
+BitmapPtr random_bitmap(Lcg &rng, int32_t width, int32_t height) {
+    BitmapPtr bitmap = make_bitmap_from(width, height, [](int32_t, int32_t) { return uint8_t(0); });
+    static const int32_t CLASS_ENDS[][2] = {{1, 3}, {4, 7}, {8, 15}, {16, 32}, {33, 64}, {65, 200}};
+    for (int32_t r = 0; r < height; ++r) {
+        uint8_t *row = bitmap->pixels + size_t(r) * size_t(width);
+        for (int32_t x = int32_t(rng.next(6)); x < width;) {
+            const int32_t *ends = CLASS_ENDS[rng.next(6)];
+            uint32_t pick = rng.next(4);
+            int32_t length = pick == 0   ? ends[0]
+                             : pick == 1 ? ends[1]
+                                         : ends[0] + int32_t(rng.next(uint32_t(ends[1] - ends[0] + 1)));
+            for (int32_t k = 0; k < length && x < width; ++k, ++x) row[x] = uint8_t(1 + rng.next(255));
+            x += 1 + int32_t(rng.next(9));
+        }
+    }
+    return bitmap;
+}
+
+struct Tables {
+    RemapTable remap;
+    std::unique_ptr<BlendTable> blend{new BlendTable};
+    Tables() {
+        for (int i = 0; i < 256; ++i) remap.map[i] = uint8_t(i * 167 + 13);
+        for (int i = 0; i < 65536; ++i) blend->map[i] = uint8_t((i >> 8) * 3 + (i & 255) * 5 + (i >> 11));
+    }
+};
+
+void draw_with(int32_t method, int32_t x, int32_t y, const Sprite *sprite, Screen *screen, const Tables &tables) {
+    if (method == SPRITE_PLAIN)
+        draw_sprite(x, y, sprite, screen);
+    else if (method == SPRITE_REMAP)
+        draw_sprite_remap(x, y, sprite, screen, &tables.remap);
+    else
+        draw_sprite_blend(x, y, sprite, screen, tables.blend.get());
+}
+
+// The screen after drawing the sprite at each place in turn on `path`.
+std::vector<uint8_t> drawn_on(SpritePath path, int32_t method, const Sprite *sprite,
+                              const std::vector<std::pair<int32_t, int32_t>> &places, int32_t width,
+                              int32_t height, const Tables &tables) {
+    use_sprite_path(path);
+    ScreenPtr screen = make_screen(width, height);
+    for (int32_t i = 0; i < width * height; ++i) screen->pixels[i] = uint8_t(100 + i % 31);
+    for (auto [x, y] : places) draw_with(method, x, y, sprite, screen.get(), tables);
+    return bytes_of(screen.get());
+}
+
+TEST_F(EquivalenceTest, EveryFastPathDrawsRandomSpritesAsThePortableDrawerDoes) {
+    Lcg rng{2024};
+    Tables tables;
+    const int32_t width = 152, height = 80; // screen widths are whole words
+    for (int32_t shape = 0; shape < 60; ++shape) {
+        int32_t w = 1 + int32_t(rng.next(shape % 3 ? 70 : 190)), h = 1 + int32_t(rng.next(40));
+        BitmapPtr bitmap = random_bitmap(rng, w, h);
+        SpritePtr sprite(sprite_create(bitmap.get(), int32_t(rng.next(uint32_t(w))), int32_t(rng.next(uint32_t(h)))));
+        // Hot-spot positions inside, across every edge and corner, and off the screen.
+        std::vector<std::pair<int32_t, int32_t>> places;
+        for (int32_t i = 0; i < 16; ++i)
+            places.push_back({int32_t(rng.next(uint32_t(width + 2 * w + 20))) - w - 10 + sprite->centre_x,
+                              int32_t(rng.next(uint32_t(height + 2 * h + 20))) - h - 10 + sprite->centre_y});
+        for (int32_t method : {SPRITE_PLAIN, SPRITE_REMAP, SPRITE_BLEND}) {
+            std::vector<uint8_t> want = drawn_on(SPRITE_PATH_PORTABLE, method, sprite.get(), places, width, height, tables);
+            for (SpritePath path : usable_paths()) {
+                std::vector<uint8_t> got = drawn_on(path, method, sprite.get(), places, width, height, tables);
+                ASSERT_TRUE(got == want) << "shape " << shape << " (" << w << "x" << h << "), method " << method
+                                         << ", " << sprite_path_name(path) << ": first difference at "
+                                         << first_difference(got, want, width);
+            }
+        }
+    }
+}
+
+TEST_F(EquivalenceTest, SpritesWithoutARunIndexDrawAlikeOnEveryPath) {
+    Tables tables;
+    // Wider than the index takes: runs of 1 to 80 pixels over 66000 columns.
+    BitmapPtr bitmap = make_bitmap_from(66000, 3, [](int32_t x, int32_t y) {
+        int32_t phase = (x + 7 * y) % 90;
+        return uint8_t(phase < 80 && phase < 1 + (x / 90 + y) % 80 ? 1 + (x * 13 + y) % 250 : 0);
+    });
+    SpritePtr sprite(sprite_create(bitmap.get(), 0, 0));
+    ASSERT_EQ(sprite_run_index(sprite.get()), nullptr);
+    // On a screen wider still, so it is drawn whole as well as cut.
+    const int32_t width = 66100, height = 5;
+    std::vector<std::pair<int32_t, int32_t>> places = {{40, 1}, {-30, 0}, {200, -1}, {-61, 3}};
+    for (int32_t method : {SPRITE_PLAIN, SPRITE_REMAP, SPRITE_BLEND}) {
+        std::vector<uint8_t> want = drawn_on(SPRITE_PATH_PORTABLE, method, sprite.get(), places, width, height, tables);
+        for (SpritePath path : usable_paths()) {
+            std::vector<uint8_t> got = drawn_on(path, method, sprite.get(), places, width, height, tables);
+            EXPECT_TRUE(got == want) << "method " << method << ", " << sprite_path_name(path)
+                                     << ": first difference at " << first_difference(got, want, width);
+        }
+    }
+    // The portable drawer reads nothing but the encoding: a block filled by
+    // sprite_encode alone (no index in front of it) draws the same there.
+    std::vector<uint32_t> block((sprite_size(bitmap.get()) + 3) / 4);
+    Sprite *encoded = reinterpret_cast<Sprite *>(block.data());
+    sprite_encode(0, 0, bitmap.get(), encoded);
+    for (int32_t method : {SPRITE_PLAIN, SPRITE_REMAP, SPRITE_BLEND})
+        EXPECT_TRUE(drawn_on(SPRITE_PATH_PORTABLE, method, encoded, places, width, height, tables) ==
+                    drawn_on(SPRITE_PATH_PORTABLE, method, sprite.get(), places, width, height, tables))
+            << "method " << method;
 }
 
 // The depth sort exactly as it is defined: every pass scans the remaining
