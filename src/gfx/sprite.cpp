@@ -160,8 +160,8 @@ Sprite *sprite_create(const Bitmap *bitmap, int32_t centre_x, int32_t centre_y) 
     if (runs < 0) return sprite;
     // Without the memory for the runs the sprite keeps no index, which only
     // means it is drawn by walking its segments.
-    uint8_t *bigger = static_cast<uint8_t *>(
-        std::realloc(block, HEAD + size + size_t(runs) * sizeof(SpriteRun)));
+    uint8_t *bigger =
+        static_cast<uint8_t *>(std::realloc(block, HEAD + size + size_t(runs) * sizeof(SpriteRun)));
     if (!bigger) return sprite;
     sprite = reinterpret_cast<Sprite *>(bigger + HEAD);
     sprite_runs_write(sprite, counts, reinterpret_cast<SpriteRun *>(bigger + HEAD + size),

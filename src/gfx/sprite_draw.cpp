@@ -11,7 +11,8 @@ struct SpriteDrawers {
 
 SpriteDrawers drawers_of(SpritePath path) {
     switch (path) {
-    case SPRITE_PATH_RUN_INDEX: return {draw_plain_run_index, draw_remap_portable, draw_blend_portable};
+    case SPRITE_PATH_RUN_INDEX:
+        return {draw_plain_run_index, draw_remap_portable, draw_blend_portable};
     case SPRITE_PATH_MASKED_WALK:
         return {draw_plain_masked_walk, draw_remap_portable, draw_blend_portable};
     case SPRITE_PATH_MASKED:
@@ -65,7 +66,9 @@ bool use_sprite_path(SpritePath path) {
     return true;
 }
 
-SpritePath sprite_path_in_use() { return path_in_use; }
+SpritePath sprite_path_in_use() {
+    return path_in_use;
+}
 
 SpritePath fastest_sprite_path() {
     return processor_has_masked_moves() ? SPRITE_PATH_MASKED : SPRITE_PATH_RUN_INDEX;

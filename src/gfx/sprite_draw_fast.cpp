@@ -296,8 +296,8 @@ void draw_plain_masked(const Sprite *sprite, const SpriteClip &clip, const uint8
         draw_indexed_masked(sprite, index, clip.first_row, clip.rows, clip.line + clip.x0,
                             clip.width);
     else
-        draw_indexed_clipped_masked(sprite, index, clip.first_row, clip.rows, clip.line,
-                                    clip.width, clip.x0, clip.width);
+        draw_indexed_clipped_masked(sprite, index, clip.first_row, clip.rows, clip.line, clip.width,
+                                    clip.x0, clip.width);
 }
 
 void draw_remap_permute(const Sprite *sprite, const SpriteClip &clip, const uint8_t *map) {
@@ -314,8 +314,12 @@ void draw_remap_permute(const Sprite *sprite, const SpriteClip &clip, const uint
 #else
 
 // No such moves here: never chosen, and the portable drawer if they were.
-bool processor_has_masked_moves() { return false; }
-bool processor_has_byte_permutes() { return false; }
+bool processor_has_masked_moves() {
+    return false;
+}
+bool processor_has_byte_permutes() {
+    return false;
+}
 
 void draw_plain_masked_walk(const Sprite *sprite, const SpriteClip &clip, const uint8_t *map) {
     draw_plain_portable(sprite, clip, map);

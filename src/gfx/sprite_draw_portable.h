@@ -15,8 +15,8 @@
 // sprite's left column on the screen; a side that sticks out is cut at column
 // 0 or at the screen's width.
 struct SpriteClip {
-    uint8_t *line;  // column 0 of the screen line of first_row
-    int32_t width;  // the screen's, also the distance between its lines
+    uint8_t *line; // column 0 of the screen line of first_row
+    int32_t width; // the screen's, also the distance between its lines
     int32_t first_row;
     int32_t rows;
     int32_t x0;
@@ -38,13 +38,14 @@ inline bool clip_sprite(int32_t x, int32_t y, const Sprite *sprite, Screen *scre
     int64_t top = y0 + first_row;
     int64_t rows = std::min<int64_t>(sprite->height - first_row, screen->height - top);
     if (x0 >= screen->width || x0 + sprite->width <= 0) return false;
+    bool clip_left = x0<0, clip_right = x0 + sprite->width> screen->width;
     *clip = SpriteClip{screen->pixels + top * screen->width,
                        screen->width,
                        int32_t(first_row),
                        int32_t(rows),
                        int32_t(x0),
-                       x0 < 0,
-                       x0 + sprite->width > screen->width};
+                       clip_left,
+                       clip_right};
     return true;
 }
 

@@ -18,7 +18,9 @@ void queue_sprite(int32_t x, int32_t y, uint32_t z, const Sprite *sprite, int32_
     queue_order[queue_count++] = entry;
 }
 
-void sort_sprite_queue() { sort_by_depth(queue_order, queue_count); }
+void sort_sprite_queue() {
+    sort_by_depth(queue_order, queue_count);
+}
 
 void draw_sprite_queue(Screen *screen) {
     sort_sprite_queue();
@@ -38,9 +40,13 @@ void draw_sprite_queue(Screen *screen) {
     }
 }
 
-void clear_sprite_queue() { queue_count = 0; }
+void clear_sprite_queue() {
+    queue_count = 0;
+}
 
-uint32_t sprite_queue_count() { return queue_count; }
+uint32_t sprite_queue_count() {
+    return queue_count;
+}
 
 const SpriteQueueEntry *sprite_queue_entry(uint32_t position) {
     return position < queue_count ? queue_order[position] : nullptr;
