@@ -10,9 +10,9 @@
 
 #include "bench_report.h"
 #include "content/level.h"
+#include "core/globals.h"
 #include "front/status.h"
 #include "gfx/sprite_queue.h"
-#include "shell/globals.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 #include "world/entity.h"

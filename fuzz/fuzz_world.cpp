@@ -10,9 +10,9 @@
 
 #include "content/level.h"
 #include "content/model_list.h"
+#include "core/clock.h"
 #include "fuzz_support.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
 #include "shell/game_state.h"
 #include "world/entity.h"
 #include "world/level_progress.h"

@@ -5,13 +5,13 @@
 
 #include "content/panels.h"
 #include "content/script_guard.h"
+#include "core/clock.h"
+#include "core/fatal.h"
 #include "gfx/background.h"
 #include "gfx/effects.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
 #include "resource/script.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
 #include "shell/game_state.h"
 #include "sound/music.h"
 

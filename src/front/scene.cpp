@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "gfx/anim_gif.h"
 #include "gfx/background.h"
 #include "gfx/palette.h"
@@ -12,13 +16,9 @@
 #include "platform/video.h"
 #include "resource/pak.h"
 #include "resource/script.h"
-#include "shell/clock.h"
 #include "shell/demo.h"
-#include "shell/fatal.h"
 #include "shell/frame.h"
 #include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "platform/video.h"
-#include "shell/clock.h"
 #include "shell/demo.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/music.h"
 
 static constexpr int32_t FADE_STEPS = 64;

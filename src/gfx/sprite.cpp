@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/fatal.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
 #include "gfx/sprite_runs.h"
-#include "shell/fatal.h"
 
 Sprite *sprite_table[MAX_SPRITES];
 Sprite *flipped_sprite_table[MAX_SPRITES];

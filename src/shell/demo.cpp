@@ -6,8 +6,8 @@
 #include <new>
 #include <thread>
 
+#include "core/fatal.h"
 #include "platform/controls.h"
-#include "shell/fatal.h"
 #include "shell/startup.h"
 #include "shell/stats.h"
 

@@ -9,12 +9,12 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "core/fatal.h"
+#include "core/globals.h"
 #include "front/scene.h"
 #include "gfx/screen.h"
 #include "platform/video.h"
 #include "shell/demo.h"
-#include "shell/fatal.h"
-#include "shell/globals.h"
 #include "shell/startup.h"
 #include "shell/stats.h"
 

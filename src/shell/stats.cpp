@@ -5,7 +5,7 @@
 
 #include "content/level.h"
 #include "content/model.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "shell/game_state.h"
 #include "world/entity.h"
 #include "world/player_slot.h"

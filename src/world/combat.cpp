@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "content/model.h"
-#include "shell/clock.h"
+#include "core/clock.h"
+#include "core/globals.h"
 #include "shell/game_state.h"
-#include "shell/globals.h"
 #include "world/animation.h"
 #include "world/enemy.h"
 #include "world/entity.h"

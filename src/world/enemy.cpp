@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "content/model.h"
-#include "shell/clock.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/random.h"
 #include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/random.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/entity.h"

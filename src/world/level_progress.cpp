@@ -4,9 +4,9 @@
 
 #include "content/level.h"
 #include "content/model.h"
-#include "shell/clock.h"
+#include "core/clock.h"
+#include "core/random.h"
 #include "shell/game_state.h"
-#include "shell/random.h"
 #include "sound/music.h"
 #include "world/animation.h"
 #include "world/combat.h"

@@ -4,10 +4,10 @@
 #include <strings.h>
 
 #include "content/model.h"
+#include "core/clock.h"
+#include "core/globals.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
 #include "shell/game_state.h"
-#include "shell/globals.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/enemy.h"

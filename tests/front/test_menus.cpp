@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "content/level_order.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "front/menus.h"
 #include "gfx/palette.h"
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/video.h"
-#include "shell/clock.h"
 #include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/music.h"
 #include "support/front_fixture.h"
 #include "support/gif_builder.h"

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "front/scene.h"
 #include "gfx/background.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
 #include "platform/video.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
 #include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "support/front_fixture.h"

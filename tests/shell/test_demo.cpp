@@ -4,13 +4,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/settings.h"
 #include "platform/controls.h"
 #include "platform/input.h"
-#include "shell/clock.h"
 #include "shell/demo.h"
 #include "shell/frame.h"
 #include "shell/game_state.h"
-#include "shell/settings.h"
 #include "shell/stats.h"
 #include "support/demo_builder.h"
 #include "support/test_support.h"

@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "core/fatal.h"
+#include "core/globals.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/video.h"
-#include "shell/fatal.h"
 #include "shell/frame.h"
-#include "shell/globals.h"
 #include "support/png_reader.h"
 #include "support/test_support.h"
 #include "world/debug_boxes.h"

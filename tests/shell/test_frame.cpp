@@ -1,12 +1,12 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/settings.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
 #include "shell/frame.h"
 #include "shell/game_state.h"
-#include "shell/settings.h"
 #include "support/test_support.h"
 #include "world/player_slot.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "shell/clock.h"
+#include "core/clock.h"
+#include "core/random.h"
 #include "shell/frame.h"
 #include "shell/game_state.h"
-#include "shell/random.h"
 #include "support/test_support.h"
 
 namespace {

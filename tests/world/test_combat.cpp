@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "content/model.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "shell/frame.h"
 #include "shell/game_state.h"
 #include "support/world_builder.h"

@@ -4,10 +4,10 @@
 
 #include "content/level.h"
 #include "content/model.h"
+#include "core/clock.h"
+#include "core/random.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
 #include "shell/game_state.h"
-#include "shell/random.h"
 #include "support/world_builder.h"
 #include "world/animation.h"
 #include "world/combat.h"

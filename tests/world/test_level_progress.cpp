@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "content/level.h"
-#include "shell/clock.h"
+#include "core/clock.h"
+#include "core/settings.h"
 #include "shell/game_state.h"
-#include "shell/settings.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "support/level_fixture.h"

@@ -2,8 +2,8 @@
 
 #include "content/level.h"
 #include "content/model.h"
+#include "core/clock.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
 #include "shell/game_state.h"
 #include "support/world_builder.h"
 #include "world/animation.h"

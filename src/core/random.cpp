@@ -1,4 +1,4 @@
-#include "shell/random.h"
+#include "core/random.h"
 
 uint32_t random_seed = 1234567890u;
 
