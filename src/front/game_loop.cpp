@@ -8,7 +8,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "front/player_select.h"
-#include "front/scene.h"
+#include "front/scene_player.h"
 #include "gfx/background.h"
 #include "gfx/fade.h"
 #include "gfx/font.h"

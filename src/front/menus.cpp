@@ -5,7 +5,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "front/game_loop.h"
-#include "front/scene.h"
+#include "front/scene_player.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"

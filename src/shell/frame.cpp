@@ -21,8 +21,8 @@
 #include "world/debug_boxes.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/level_scene.h"
 #include "world/player_slot.h"
-#include "world/scene.h"
 
 uint32_t any_held = 0;
 uint32_t any_pressed = 0;

@@ -11,7 +11,7 @@
 
 #include "core/fatal.h"
 #include "core/globals.h"
-#include "front/scene.h"
+#include "front/scene_player.h"
 #include "gfx/screen.h"
 #include "platform/video.h"
 #include "shell/demo.h"

@@ -15,7 +15,7 @@
 #include "front/game_loop.h"
 #include "front/menus.h"
 #include "front/player_select.h"
-#include "front/scene.h"
+#include "front/scene_player.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"

@@ -12,11 +12,11 @@
 #include "world/combat.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/level_scene.h"
 #include "world/level_view.h"
 #include "world/player.h"
 #include "world/player_slot.h"
 #include "world/projectile.h"
-#include "world/scene.h"
 #include "world/world_common.h"
 
 float vertical_scroll = 0.0f;

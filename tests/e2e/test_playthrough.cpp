@@ -27,7 +27,7 @@
 #include "core/fatal.h"
 #include "core/globals.h"
 #include "core/settings.h"
-#include "front/scene.h"
+#include "front/scene_player.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
 #include "platform/input.h"

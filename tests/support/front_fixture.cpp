@@ -7,7 +7,7 @@
 #include "content/level_order.h"
 #include "core/clock.h"
 #include "core/globals.h"
-#include "front/scene.h"
+#include "front/scene_player.h"
 #include "gfx/anim_gif.h"
 #include "gfx/background.h"
 #include "gfx/font.h"

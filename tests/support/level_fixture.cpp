@@ -12,8 +12,8 @@
 #include "gfx/sprite_queue.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/level_scene.h"
 #include "world/player_slot.h"
-#include "world/scene.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "support/music_builder.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/level_scene.h"
 #include "world/level_view.h"
 #include "world/player_slot.h"
-#include "world/scene.h"
 
 namespace {
 

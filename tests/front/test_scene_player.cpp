@@ -10,7 +10,7 @@
 #include "core/fatal.h"
 #include "core/globals.h"
 #include "core/settings.h"
-#include "front/scene.h"
+#include "front/scene_player.h"
 #include "gfx/background.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"

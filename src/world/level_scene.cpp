@@ -1,4 +1,4 @@
-#include "world/scene.h"
+#include "world/level_scene.h"
 
 #include <cstdint>
 

@@ -20,8 +20,8 @@
 #include "support/level_fixture.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/level_scene.h"
 #include "world/level_view.h"
-#include "world/scene.h"
 
 namespace {
 

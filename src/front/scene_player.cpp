@@ -1,4 +1,4 @@
-#include "front/scene.h"
+#include "front/scene_player.h"
 
 #include <SDL.h>
 #include <cstring>
