@@ -16,7 +16,7 @@
 #include "shell/startup.h"
 #include "support/test_support.h"
 #include "world/entity.h"
-#include "world/scene.h"
+#include "world/level_scene.h"
 
 int main(int argc, char **argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -8,6 +8,10 @@ char shutdown_message[MESSAGE_BUFFER_SIZE];
 char debug_text[MESSAGE_BUFFER_SIZE];
 int32_t debug_expiry = -1;
 
+const char *const EXIT_BANNER = "Scrapwick V1.0029, compile date: Feb 20 2006\n"
+                                "Written by the Scrapwick developers.\n"
+                                "Thanks for playing!\n";
+
 static void default_handler(int status, const char *message) {
     std::fputs(message, stdout);
     std::fflush(stdout);
@@ -39,6 +43,8 @@ void program_exit(int status, const char *format, ...) {
     va_end(args);
     finish_exit(status);
 }
+
+void program_quit() { program_exit(0, "%s", EXIT_BANNER); }
 
 void debug_message(const char *format, ...) {
     va_list args;

@@ -7,14 +7,13 @@
 #include "core/fatal.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "front/frame.h"
 #include "front/player_select.h"
 #include "front/scene_player.h"
 #include "gfx/background.h"
-#include "gfx/fade.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
-#include "shell/frame.h"
 #include "shell/game_state.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
@@ -78,7 +77,7 @@ int32_t play_level(const LevelOrderEntry *entry) {
         if (player_slots[i].lives > 0) spawn_player(i);
     }
     while (!level_ended) {
-        frame_update(true, false);
+        frame_update(FRAME_IN_LEVEL);
         if (level_complete && count_entities(TYPE_ENEMY) == 0) level_ended = true;
     }
     fade_out();
@@ -112,7 +111,7 @@ void stage_complete(int32_t stage) {
         const int32_t lives = player_slots[p].lives;
         life[p] = lives > 0 ? int64_t{lives} * LIFE_BONUS : 0;
     }
-    frame_update(false, false);
+    frame_update(FRAME_SCREEN);
     tick_count = 0;
 
     uint32_t tallied = 0; // ticks of the screen already tallied
@@ -155,7 +154,7 @@ void stage_complete(int32_t stage) {
         }
 
         const bool leave = (any_pressed & CONTROL_MASK_ANY) || (end_set && tick_count > end_time);
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
         if (leave) break;
     }
 
@@ -173,7 +172,7 @@ void game_over() {
     tick_count = 0;
     for (;;) {
         font_print(113, 110, 3, "GAME OVER");
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
         if (any_pressed & (CONTROL_ESC | CONTROL_START)) break;
         if (tick_count > GAME_OVER_TICKS && !music_get_info(nullptr, nullptr)) break;
     }

@@ -8,6 +8,8 @@
 #include "core/fatal.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "front/demo.h"
+#include "front/frame.h"
 #include "gfx/anim_gif.h"
 #include "gfx/background.h"
 #include "gfx/palette.h"
@@ -16,8 +18,6 @@
 #include "platform/video.h"
 #include "resource/pak.h"
 #include "resource/script.h"
-#include "shell/demo.h"
-#include "shell/frame.h"
 #include "shell/game_state.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
@@ -68,9 +68,9 @@ int32_t play_animation(const char *path, int32_t x, int32_t y) {
                 std::memset(game_palette.rgb, 0, 3);
                 palette_apply(&game_palette, settings.gamma, settings.gamma, settings.gamma,
                               settings.brightness, settings.brightness, settings.brightness);
-                frame_update(false, false);
+                frame_update(FRAME_SCREEN);
             } else {
-                frame_update(false, true);
+                frame_update(FRAME_WAIT_VBLANK);
             }
             shown += 1;
 

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/random.h"
 #include "core/settings.h"
+#include "front/frame.h"
 #include "gfx/colour_tables.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"

@@ -12,10 +12,13 @@
 #include "core/fatal.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "front/demo.h"
+#include "front/frame.h"
 #include "front/game_loop.h"
 #include "front/menus.h"
 #include "front/player_select.h"
 #include "front/scene_player.h"
+#include "front/stats.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
@@ -24,10 +27,7 @@
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/video.h"
-#include "shell/demo.h"
-#include "shell/frame.h"
 #include "shell/game_state.h"
-#include "shell/stats.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "sound/sample_cache.h"
@@ -37,10 +37,6 @@
 
 static constexpr const char *DEVICE_MENU_DIR = "/usr/gp2x";
 static constexpr const char *DEVICE_MENU = "/usr/gp2x/gp2xmenu";
-
-const char *const EXIT_BANNER = "Scrapwick V1.0029, compile date: Feb 20 2006\n"
-                                "Written by the Scrapwick developers.\n"
-                                "Thanks for playing!\n";
 
 static void step(const char *line) {
     std::printf("%s\n", line);
@@ -196,13 +192,13 @@ void program_flow() {
     load_background("data/bgs/logo", false);
     // Logo: until 1200 ticks have run or any button is pressed.
     while (tick_count < 1200) {
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
         if (any_pressed & CONTROL_MASK_ANY) break;
     }
     play_music("data/music/remix.pmx", true);
     play_scene("data/scenes/logo.txt");
     title_screen();
-    program_exit(0, "%s", EXIT_BANNER);
+    program_quit();
 }
 
 void warp_flow(const char *level_path, const char *hero) {
@@ -224,5 +220,5 @@ void warp_flow(const char *level_path, const char *hero) {
     play_level(&entry);
     music_stop();
     title_screen();
-    program_exit(0, "%s", EXIT_BANNER);
+    program_quit();
 }

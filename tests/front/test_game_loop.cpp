@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "front/frame.h"
 #include "front/game_loop.h"
 #include "front/status.h"
 #include "gfx/background.h"

@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "front/frame.h"
 #include "front/menus.h"
 #include "gfx/palette.h"
 #include "platform/controls.h"

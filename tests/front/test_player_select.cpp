@@ -9,6 +9,7 @@
 #include "content/model_list.h"
 #include "core/clock.h"
 #include "core/settings.h"
+#include "front/frame.h"
 #include "front/player_select.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"

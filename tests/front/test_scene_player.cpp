@@ -10,6 +10,7 @@
 #include "core/fatal.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "front/frame.h"
 #include "front/scene_player.h"
 #include "gfx/background.h"
 #include "gfx/palette.h"

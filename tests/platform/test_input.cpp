@@ -11,9 +11,9 @@
 #include "core/clock.h"
 #include "core/fatal.h"
 #include "core/settings.h"
+#include "front/frame.h"
 #include "platform/controls.h"
 #include "platform/input.h"
-#include "shell/frame.h"
 #include "shell/game_state.h"
 #include "support/test_support.h"
 #include "world/player_slot.h"
@@ -601,7 +601,7 @@ struct InputFrameTest : HandheldTest {
     }
     void frame() {
         scripted_ms += 20;
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "core/fatal.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "gfx/screen.h"

@@ -4,7 +4,7 @@
 
 #include "content/model.h"
 #include "core/clock.h"
-#include "shell/frame.h"
+#include "front/frame.h"
 #include "shell/game_state.h"
 #include "support/world_builder.h"
 #include "world/animation.h"

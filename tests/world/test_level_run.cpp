@@ -9,9 +9,9 @@
 #include "content/model_list.h"
 #include "core/clock.h"
 #include "core/settings.h"
+#include "front/frame.h"
 #include "platform/controls.h"
 #include "platform/input.h"
-#include "shell/frame.h"
 #include "shell/game_state.h"
 #include "support/level_fixture.h"
 #include "world/entity.h"
@@ -111,7 +111,7 @@ TEST_F(LevelPlay, PlayerWalksRightFightsAndWinsTheLevel) {
     float scroll_during_wait = -1.0f;
     for (; frames < 30000 && !level_complete && !level_ended; ++frames) {
         scripted_ms += 20;
-        frame_update(true, false);
+        frame_update(FRAME_IN_LEVEL);
         if (waiting && !waited) {
             waited = true;
             scroll_during_wait = scroll_position;
@@ -133,7 +133,7 @@ TEST_F(LevelPlay, PlayerWalksRightFightsAndWinsTheLevel) {
     // The won level plays out at half rate: 20 ms now runs 2 ticks.
     uint32_t before = tick_count;
     scripted_ms += 20;
-    frame_update(true, false);
+    frame_update(FRAME_IN_LEVEL);
     EXPECT_EQ(tick_count - before, 2u);
 }
 

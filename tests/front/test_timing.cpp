@@ -3,7 +3,7 @@
 
 #include "core/clock.h"
 #include "core/random.h"
-#include "shell/frame.h"
+#include "front/frame.h"
 #include "shell/game_state.h"
 #include "support/test_support.h"
 
@@ -28,7 +28,7 @@ struct TimingTest : ::testing::Test {
         for (uint32_t ms : lengths) {
             scripted_ms += ms;
             uint32_t before = tick_count;
-            frame_update(in_level, false);
+            frame_update(in_level ? FRAME_IN_LEVEL : FRAME_SCREEN);
             ticks.push_back(tick_count - before);
         }
         return ticks;

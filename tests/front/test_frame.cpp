@@ -4,8 +4,8 @@
 #include "core/clock.h"
 #include "core/fatal.h"
 #include "core/settings.h"
+#include "front/frame.h"
 #include "platform/controls.h"
-#include "shell/frame.h"
 #include "shell/game_state.h"
 #include "support/test_support.h"
 #include "world/player_slot.h"
@@ -26,7 +26,7 @@ struct FrameTest : ::testing::Test {
     void TearDown() override { use_real_clock(); }
     void frame(uint32_t ms) {
         scripted_ms += ms;
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
     }
 };
 

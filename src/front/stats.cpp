@@ -1,4 +1,4 @@
-#include "shell/stats.h"
+#include "front/stats.h"
 
 #include <cstdio>
 #include <cstring>

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "front/frame.h"
 #include "gfx/fade.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"

@@ -1,21 +1,26 @@
-#include "shell/frame.h"
+#include "front/frame.h"
+
+#include <algorithm>
+#include <cstdint>
 
 #include "core/clock.h"
 #include "core/fatal.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "front/demo.h"
+#include "front/stats.h"
 #include "front/status.h"
 #include "gfx/background.h"
+#include "gfx/fade.h"
 #include "gfx/font.h"
+#include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "gfx/sprite_queue.h"
+#include "shell/game_state.h"
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/screenshot.h"
 #include "platform/video.h"
-#include "shell/demo.h"
-#include "shell/game_state.h"
-#include "shell/stats.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "world/debug_boxes.h"
@@ -57,7 +62,7 @@ void update_control_masks(const uint32_t held[2], const uint32_t pressed[2]) {
 
 void apply_volume_controls() {
     if (any_pressed & CONTROL_VOLUME_UP) {
-        if (settings.device_volume <= 14) settings.device_volume += 1;
+        if (settings.device_volume < DEVICE_VOLUME_STEPS) settings.device_volume += 1;
         set_device_volume(settings.device_volume);
     }
     if (any_pressed & CONTROL_VOLUME_DOWN) {
@@ -126,7 +131,8 @@ static void screenshot() {
     }
 }
 
-void frame_update(bool in_level, bool wait_vblank) {
+void frame_update(FrameFlags flags) {
+    const bool in_level = (flags & FRAME_IN_LEVEL) != 0;
     queue_entities();
     if (!in_level) {
         if (background_screen) screen_copy(main_screen, background_screen);
@@ -146,7 +152,7 @@ void frame_update(bool in_level, bool wait_vblank) {
         font_print(0, 230, 0, "%s", debug_text);
         draw_sprite_queue(main_screen);
     }
-    if (wait_vblank) ::wait_vblank();
+    if (flags & FRAME_WAIT_VBLANK) wait_vblank();
     present_main_screen();
     clear_sprite_queue();
     poll_input(control_states, 2);
@@ -159,4 +165,41 @@ void frame_update(bool in_level, bool wait_vblank) {
     if (any_pressed & CONTROL_SCREENSHOT) screenshot();
     run_due_ticks(in_level, slow ? SLOW_TICK_RATE : TICK_RATE);
     music_update();
+}
+
+static constexpr uint32_t FADE_RATE = 24; // fade steps a second
+
+void fade_out() {
+    const int32_t g = settings.gamma;
+    const int32_t b = settings.brightness;
+    int32_t step = 0;
+    uint32_t consumed = 0;
+    int32_t level = FADE_STEPS;
+    for (;;) {
+        wait_vblank();
+        apply_fade_step(level, g, b);
+        step += 1;
+        level = FADE_STEPS - step;
+        while (consumed < uint32_t(step)) {
+            present_main_screen();
+            music_update();
+            // Steps past the end (level 0 and below) stay silent, never negative.
+            int64_t volume = (int64_t{level} * settings.music_volume) / FADE_STEPS;
+            volume = std::clamp<int64_t>(volume, 0, INT32_MAX);
+            music_set_volume(int32_t(volume), int32_t(volume));
+            // Each presented step is a frame: a demo records or supplies its time.
+            demo_fade_frame();
+            consumed += ticks_elapsed(FADE_RATE);
+            // A long stall only repeats black steps past the end: cap it.
+            if (consumed > uint32_t(FADE_STEPS)) consumed = FADE_STEPS;
+            if (step >= FADE_STEPS) {
+                music_stop();
+                screen_clear(main_screen);
+                present_main_screen();
+                wait_vblank();
+                palette_apply(&game_palette, g, g, g, b, b, b);
+                return;
+            }
+        }
+    }
 }
