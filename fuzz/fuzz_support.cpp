@@ -20,6 +20,7 @@
 #include "gfx/sprite.h"
 #include "resource/pak.h"
 #include "resource/script.h"
+#include "world/level_run.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "gfx/sprite_queue.h"
-#include "shell/game_state.h"
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/screenshot.h"
@@ -25,17 +24,12 @@
 #include "sound/music.h"
 #include "world/debug_boxes.h"
 #include "world/entity.h"
-#include "world/level_progress.h"
+#include "world/level_run.h"
 #include "world/level_scene.h"
 #include "world/player_slot.h"
 
 uint32_t any_held = 0;
 uint32_t any_pressed = 0;
-bool game_paused = false;
-bool level_complete = false;
-bool level_ended = false;
-bool time_over = false;
-int32_t level_timer = LEVEL_TIME;
 
 void update_debug_message() {
     if (debug_expiry == -1) debug_expiry = static_cast<int32_t>(tick_count + 1000u);
@@ -71,40 +65,14 @@ void apply_volume_controls() {
     }
 }
 
-// The time-over damage: each player's own hook, with the player as attacker.
-static void time_over_damage(Entity *player) {
-    if (!player || !player->take_damage) return;
-    current_entity = player;
-    player->take_damage(player, 1000, 1, 0);
-}
-
-void time_over_rule() {
-    if (!player_slots[0].entity) {
-        level_ended = true;
-    } else {
-        time_over_damage(player_slots[0].entity);
-    }
-    time_over_damage(player_slots[1].entity);
-    play_sample(sound_timeover, 0, settings.effects_volume, settings.effects_volume, 100);
-    level_timer = LEVEL_TIME;
-    time_over = true;
-}
-
 void run_due_ticks(bool in_level, uint32_t rate) {
     uint32_t n = ticks_elapsed(rate);
-    uint32_t target = game_paused ? tick_count : tick_count + n;
+    uint32_t target = level_run.game_paused ? tick_count : tick_count + n;
     // A slow frame runs at most 100 ticks: the game slows down instead of jumping.
     if (target - tick_count > MAX_TICKS_PER_FRAME) target = tick_count + MAX_TICKS_PER_FRAME;
     while (tick_count != target) {
         world_tick();
-        if (in_level) {
-            level_progress();
-            if (level_timer > 0) {
-                level_timer -= 1;
-            } else {
-                time_over_rule();
-            }
-        }
+        if (in_level) level_run_tick();
         tick_count += 1;
         ticks_run += 1;
     }
@@ -143,7 +111,7 @@ void frame_update(FrameFlags flags) {
         draw_sprite_queue(main_screen);
         draw_life_bars();
     }
-    bool slow = in_level && level_complete;
+    bool slow = in_level && level_run.level_complete;
     if (box_view_shown) draw_entity_boxes(main_screen);
     update_debug_message();
     if (debug_message_visible()) {

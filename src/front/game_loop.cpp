@@ -14,11 +14,11 @@
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
-#include "shell/game_state.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "world/combat.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 #include "world/player_spawn.h"
 
@@ -69,25 +69,22 @@ void run_game(uint32_t start_p1, uint32_t start_p2, int32_t set) {
 }
 
 int32_t play_level(const LevelOrderEntry *entry) {
-    remove_all_entities();
-    tick_count = 0;
-    load_level(entry->path);
-    tick_count = 0;
+    start_level_run(entry->path);
     for (int32_t i = 0; i < 2; ++i) {
         if (player_slots[i].lives > 0) spawn_player(i);
     }
-    while (!level_ended) {
+    while (!level_run.level_ended) {
         frame_update(FRAME_IN_LEVEL);
-        if (level_complete && count_entities(TYPE_ENEMY) == 0) level_ended = true;
+        // A won level ends once its last enemy is gone.
+        if (level_run.level_complete && count_entities(TYPE_ENEMY) == 0)
+            level_run.level_ended = true;
     }
     fade_out();
     for (PlayerSlot &slot : player_slots) {
         if (slot.entity) slot.health = slot.entity->health;
     }
     music_stop();
-    remove_all_entities();
-    tick_count = 0;
-    release_level();
+    end_level_run();
     return anyone_alive() ? 1 : 0;
 }
 

@@ -13,7 +13,6 @@
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/video.h"
-#include "shell/game_state.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "world/player_slot.h"

@@ -12,7 +12,6 @@
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "platform/controls.h"
-#include "shell/game_state.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "world/animation.h"

@@ -18,7 +18,6 @@
 #include "platform/video.h"
 #include "resource/pak.h"
 #include "resource/script.h"
-#include "shell/game_state.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 

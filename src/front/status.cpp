@@ -13,12 +13,12 @@
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
 #include "platform/controls.h"
-#include "shell/game_state.h"
 #include "sound/music.h"
 #include "world/animation.h"
 #include "world/enemy.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/level_run.h"
 #include "world/level_view.h"
 #include "world/movement.h"
 #include "world/player_slot.h"
@@ -66,7 +66,7 @@ static void confirm_join(int32_t i) {
         toss(e, 2.5f + static_cast<float>(random_next() % 1000) / 1000.0f);
         restart_animation(e, ANIM_FALL);
     }
-    level_timer = LEVEL_TIME;
+    level_run.level_timer = LEVEL_TIME;
 }
 
 static void player_status(int32_t i, int32_t h) {
@@ -100,7 +100,7 @@ static void player_status(int32_t i, int32_t h) {
             credits -= 1;
             slot.joining = 1;
             slot.latched = 0;
-            level_timer = LEVEL_TIME;
+            level_run.level_timer = LEVEL_TIME;
         }
         return;
     }
@@ -121,11 +121,11 @@ static void player_status(int32_t i, int32_t h) {
 
 static void close_pause(bool end_game) {
     if (end_game) {
-        level_ended = true;
+        level_run.level_ended = true;
         player_slots[0].lives = 0;
         player_slots[1].lives = 0;
     }
-    game_paused = false;
+    level_run.game_paused = false;
     music_pause(false);
 }
 
@@ -134,14 +134,14 @@ void draw_status() {
     for (int32_t i = 0; i < 2; ++i)
         player_status(i, h);
 
-    int32_t t = level_timer / 400;
+    int32_t t = level_run.level_timer / 400;
     if (t < 0) t = 0;
     if (t > 99) t = 99;
     font_print(151, h + 6, 3, "%02i", t);
 
-    if (time_over) {
+    if (level_run.time_over) {
         font_print(113, 110, 3, "TIME OVER");
-        if (t < 99) time_over = false;
+        if (t < 99) level_run.time_over = false;
     }
 
     if (tick_count < arrow_until && (arrow_until - tick_count) % 200 < 100) {
@@ -154,12 +154,12 @@ void draw_status() {
         }
     }
 
-    if (!game_paused) {
+    if (!level_run.game_paused) {
         const PlayerSlot &p1 = player_slots[0];
         const PlayerSlot &p2 = player_slots[1];
         if ((p1.entity && (p1.pressed & CONTROL_START)) ||
             (p2.entity && (p2.pressed & CONTROL_START)) || (any_pressed & CONTROL_ESC)) {
-            game_paused = true;
+            level_run.game_paused = true;
             pause_choice = 0;
         }
         return;

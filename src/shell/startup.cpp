@@ -27,12 +27,11 @@
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/video.h"
-#include "shell/game_state.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "sound/sample_cache.h"
 #include "world/entity.h"
-#include "world/level_progress.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 static constexpr const char *DEVICE_MENU_DIR = "/usr/gp2x";
@@ -129,7 +128,6 @@ void startup() {
     start_sound();
     step("Object engine init...");
     entity_pool_init();
-    install_level_run_reset();
     step("Loading sprites...");
     for (const auto &sprite : STANDARD_SPRITES)
         *sprite.id = load_sprite(sprite.path, sprite.centre_x, sprite.centre_y);

@@ -6,10 +6,10 @@
 #include "content/model.h"
 #include "core/clock.h"
 #include "core/globals.h"
-#include "shell/game_state.h"
 #include "world/animation.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/movement.h"
 #include "world/player.h"
 #include "world/player_slot.h"
@@ -117,7 +117,7 @@ bool hit_test(Entity *attacker, Entity *target) { return box_test(attacker, targ
 bool clash_test(Entity *attacker, Entity *target) { return box_test(attacker, target, true); }
 
 void do_attack(Entity *attacker) {
-    if (level_complete) return;
+    if (level_run.level_complete) return;
     int32_t mask = target_mask(attacker);
     if (!mask) return;
     if (attacker->attack_id == 0) {
@@ -242,7 +242,7 @@ void enemy_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int3
                 if (other->health <= 0 || !other->take_damage) continue;
                 hurt(other, self, 1000000, 1, 0);
             }
-            level_complete = true;
+            level_run.level_complete = true;
         }
         if (self->altitude < FALLEN_OUT) {
             remove_entity(self);

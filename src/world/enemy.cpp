@@ -6,10 +6,10 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/random.h"
-#include "shell/game_state.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/level_view.h"
 #include "world/movement.h"
 #include "world/player.h"
@@ -325,7 +325,7 @@ void enemy_remove_body() {
     Entity *self = current_entity;
     bool boss = self->boss != 0;
     remove_entity(self);
-    if (boss) level_complete = true;
+    if (boss) level_run.level_complete = true;
 }
 
 void enemy_rise() {

@@ -15,7 +15,6 @@
 #include "gfx/sprite_queue.h"
 #include "world/animation.h"
 #include "world/combat.h"
-#include "world/level_progress.h"
 #include "world/level_view.h"
 #include "world/movement.h"
 #include "world/player_slot.h"
@@ -33,8 +32,6 @@ void entity_pool_init() {
             fatal_error("Not enough memory for game objects!\n");
         }
     }
-    // Releasing a level resets the whole run: progress, shake and neon.
-    set_level_release_hook(reset_level_run);
 }
 
 void entity_pool_release() {

@@ -7,11 +7,11 @@
 #include "core/clock.h"
 #include "core/globals.h"
 #include "platform/controls.h"
-#include "shell/game_state.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/level_view.h"
 #include "world/movement.h"
 #include "world/player_slot.h"
@@ -54,7 +54,7 @@ void pick_up(Entity *self, Entity *item) {
         item->health = 0;
         play_effect(sound_get);
     } else if (strcasecmp(model->name, "Time") == 0) {
-        level_timer = LEVEL_TIME;
+        level_run.level_timer = LEVEL_TIME;
         play_effect(sound_money);
     } else {
         slot.lives = add_clamped(slot.lives, 1);
@@ -190,7 +190,7 @@ void player_start_jump(int32_t factor) {
 
 void player_main() {
     Entity *self = current_entity;
-    if (level_ended) return;
+    if (level_run.level_ended) return;
     count_taps(self);
     if (self->frame != self->event_frame && self->animation &&
         self->frame == self->animation->jumpframe) {
@@ -498,11 +498,11 @@ void lose_life() {
         set_animation(self, ANIM_JUMP);
         self->think = player_air;
         knock_down_enemies();
-        level_timer = LEVEL_TIME;
+        level_run.level_timer = LEVEL_TIME;
         return;
     }
     remove_entity(self);
     if (!player_slots[0].entity && !player_slots[1].entity) {
-        level_timer = credits > 0 ? 4000 : 200;
+        level_run.level_timer = credits > 0 ? 4000 : 200;
     }
 }

@@ -11,9 +11,9 @@
 #include "front/stats.h"
 #include "platform/controls.h"
 #include "platform/input.h"
-#include "shell/game_state.h"
 #include "support/demo_builder.h"
 #include "support/test_support.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {
@@ -58,8 +58,8 @@ struct DemoTest : ::testing::Test {
         set_demo_source_clock(read_source);
         set_demo_sleep(fake_sleep);
         tick_count = 0;
-        game_paused = false;
-        level_ended = false;
+        level_run.game_paused = false;
+        level_run.level_ended = false;
         std::memset(static_cast<void *>(player_slots), 0, sizeof player_slots);
         std::memset(control_states, 0, sizeof control_states);
         settings_defaults();

@@ -19,11 +19,11 @@
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/video.h"
-#include "shell/game_state.h"
 #include "sound/music.h"
 #include "support/front_fixture.h"
 #include "support/gif_builder.h"
 #include "support/model_builder.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "front/player_select.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
-#include "shell/game_state.h"
 #include "sound/music.h"
 #include "support/front_fixture.h"
 #include "support/model_builder.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include "gfx/screen.h"
 #include "platform/controls.h"
 #include "platform/video.h"
-#include "shell/game_state.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "support/front_fixture.h"
 #include "support/gif_builder.h"
 #include "support/model_builder.h"
+#include "world/level_run.h"
 
 namespace {
 

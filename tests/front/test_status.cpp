@@ -19,12 +19,12 @@
 #include "gfx/screen.h"
 #include "gfx/sprite_queue.h"
 #include "platform/controls.h"
-#include "shell/game_state.h"
 #include "sound/music.h"
 #include "support/front_fixture.h"
 #include "world/enemy.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {
@@ -88,8 +88,8 @@ TEST_F(Status, TheWindowOffsetMovesAllButTimeOverTheArrowAndThePause) {
         player_slots[0].lives = 3;
         Entity *thug = world.spawn_enemy_at("Thug", 300.0f, 200.0f);
         player_slots[0].opponent = thug;
-        level_timer = 39999;
-        time_over = true;
+        level_run.level_timer = 39999;
+        level_run.time_over = true;
         tick_count = 0;
         arrow_until = 50; // 50 ticks left: in the shown half of the blink
         draw();
@@ -108,13 +108,13 @@ TEST_F(Status, TheWindowOffsetMovesAllButTimeOverTheArrowAndThePause) {
         EXPECT_EQ(main_screen->pixels[(h + 2) * 320 + 148], 0);
         (void)p;
 
-        game_paused = true;
+        level_run.game_paused = true;
         pause_choice = 0;
         draw();
         EXPECT_TRUE(shows(130, 100, 3, "pause"));
         EXPECT_TRUE(shows(130, 120, 1, "Continue"));
         EXPECT_TRUE(shows(130, 132, 0, "End game"));
-        game_paused = false;
+        level_run.game_paused = false;
     }
 }
 
@@ -143,22 +143,22 @@ TEST_F(Status, TheTimerShowsWholeFourHundredsFromZeroToNinetyNine) {
                           {399, "00"},   {-5, "00"},    {1000000, "99"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.timer);
-        level_timer = c.timer;
+        level_run.level_timer = c.timer;
         draw();
         EXPECT_TRUE(shows(151, 6, 3, c.shown));
     }
 }
 
 TEST_F(Status, TimeOverStaysUntilTheRestartedTimerShowsNinetyEight) {
-    time_over = true;
-    level_timer = 39999;
+    level_run.time_over = true;
+    level_run.level_timer = 39999;
     draw();
     EXPECT_TRUE(shows(113, 110, 3, "TIME OVER"));
-    EXPECT_TRUE(time_over);
-    level_timer = 39599;
+    EXPECT_TRUE(level_run.time_over);
+    level_run.level_timer = 39599;
     draw();
     EXPECT_TRUE(shows(113, 110, 3, "TIME OVER")) << "shown once more as it clears";
-    EXPECT_FALSE(time_over);
+    EXPECT_FALSE(level_run.time_over);
     draw();
     EXPECT_FALSE(shows(113, 110, 3, "TIME OVER"));
 }
@@ -209,7 +209,7 @@ TEST_F(Status, WithCreditsStartBeginsJoiningWithTheFirstHero) {
     draw();
     EXPECT_TRUE(shows(201, 2, 0, "Credit 2"));
 
-    level_timer = 123;
+    level_run.level_timer = 123;
     player_slots[1].lives = -1;
     player_slots[1].latched = CONTROL_START | CONTROL_LEFT;
     draw();
@@ -217,7 +217,7 @@ TEST_F(Status, WithCreditsStartBeginsJoiningWithTheFirstHero) {
     EXPECT_EQ(credits, 1);
     EXPECT_EQ(player_slots[1].lives, 0);
     EXPECT_EQ(player_slots[1].latched, 0u);
-    EXPECT_EQ(level_timer, LEVEL_TIME);
+    EXPECT_EQ(level_run.level_timer, LEVEL_TIME);
     ASSERT_NE(player_slots[1].model, nullptr);
     EXPECT_STREQ(player_slots[1].model->name, "Hero");
 
@@ -253,7 +253,7 @@ TEST_F(Status, ConfirmingAJoinSpawnsTheHeroAndKnocksDownStandingEnemies) {
     slot.model = find_model("Brawler");
     slot.latched = CONTROL_ATTACK;
     slot.pressed = CONTROL_ATTACK;
-    level_timer = 5;
+    level_run.level_timer = 5;
     draw();
 
     ASSERT_NE(slot.entity, nullptr);
@@ -264,7 +264,7 @@ TEST_F(Status, ConfirmingAJoinSpawnsTheHeroAndKnocksDownStandingEnemies) {
     EXPECT_EQ(slot.pressed, 0u);
     EXPECT_EQ(slot.entity->health, find_model("Brawler")->health);
     EXPECT_EQ(slot.entity->player_index, 1);
-    EXPECT_EQ(level_timer, LEVEL_TIME);
+    EXPECT_EQ(level_run.level_timer, LEVEL_TIME);
     EXPECT_EQ(credits, 3) << "the credit was spent when joining began";
 
     EXPECT_EQ(standing->think, enemy_knocked_down);
@@ -281,7 +281,7 @@ TEST_F(Status, EscOpensThePauseMenuAndEscClosesItWithoutEnding) {
     music_pause(true);
     any_pressed = CONTROL_ESC;
     draw();
-    EXPECT_TRUE(game_paused);
+    EXPECT_TRUE(level_run.game_paused);
     EXPECT_EQ(pause_choice, 0);
     EXPECT_FALSE(shows(130, 100, 3, "pause")) << "the menu shows from the next frame";
 
@@ -295,8 +295,8 @@ TEST_F(Status, EscOpensThePauseMenuAndEscClosesItWithoutEnding) {
 
     any_pressed = CONTROL_ESC;
     draw();
-    EXPECT_FALSE(game_paused);
-    EXPECT_FALSE(level_ended);
+    EXPECT_FALSE(level_run.game_paused);
+    EXPECT_FALSE(level_run.level_ended);
     EXPECT_EQ(player_slots[0].lives, 2);
     EXPECT_FALSE(music_stream.paused.load());
 
@@ -304,27 +304,27 @@ TEST_F(Status, EscOpensThePauseMenuAndEscClosesItWithoutEnding) {
     any_pressed = 0;
     player_slots[0].pressed = CONTROL_START;
     draw();
-    EXPECT_TRUE(game_paused);
+    EXPECT_TRUE(level_run.game_paused);
     EXPECT_EQ(pause_choice, 0);
     player_slots[0].pressed = 0;
     any_pressed = CONTROL_START;
     draw();
-    EXPECT_FALSE(game_paused);
-    EXPECT_FALSE(level_ended);
+    EXPECT_FALSE(level_run.game_paused);
+    EXPECT_FALSE(level_run.level_ended);
 }
 
 TEST_F(Status, EndGameEndsTheLevelAndTakesEveryLife) {
     hero(0);
     player_slots[0].lives = 2;
     player_slots[1].lives = 4;
-    game_paused = true;
+    level_run.game_paused = true;
     pause_choice = 0;
     any_pressed = CONTROL_UP;
     draw();
     any_pressed = CONTROL_JUMP;
     draw();
-    EXPECT_TRUE(level_ended);
-    EXPECT_FALSE(game_paused);
+    EXPECT_TRUE(level_run.level_ended);
+    EXPECT_FALSE(level_run.game_paused);
     EXPECT_EQ(player_slots[0].lives, 0);
     EXPECT_EQ(player_slots[1].lives, 0);
 }
@@ -333,7 +333,7 @@ TEST_F(Status, StartOfAnAbsentPlayerDoesNotPause) {
     credits = 0;
     player_slots[1].pressed = CONTROL_START;
     draw();
-    EXPECT_FALSE(game_paused);
+    EXPECT_FALSE(level_run.game_paused);
 }
 
 // Expected rows of a bar at (x, y) on a black screen: value pixels of

@@ -10,6 +10,7 @@
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "support/gif_builder.h"
+#include "world/level_run.h"
 
 std::string script_lines(const std::vector<std::string> &lines) {
     std::string text;

@@ -7,12 +7,12 @@
 #include "core/clock.h"
 #include "core/random.h"
 #include "platform/controls.h"
-#include "shell/game_state.h"
 #include "support/world_builder.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/movement.h"
 #include "world/player.h"
 #include "world/player_slot.h"
@@ -331,8 +331,8 @@ TEST_F(EnemyTest, RemovedBossBodyWinsTheLevelAgain) {
     current_entity = boss;
     enemy_remove_body();
     EXPECT_EQ(boss->exists, 0);
-    EXPECT_TRUE(level_complete);
-    level_complete = false;
+    EXPECT_TRUE(level_run.level_complete);
+    level_run.level_complete = false;
 }
 
 TEST_F(EnemyTest, AttackEndsInARetreatOrTheMainState) {

@@ -26,7 +26,7 @@
 namespace {
 
 struct Spawning : ::testing::Test {
-    LevelRun run;
+    LevelFixture run;
     Level *level = nullptr;
     void SetUp() override {
         ModelSpec biker = bare_model("Rider", "enemy");

@@ -26,7 +26,7 @@
 namespace {
 
 struct Scene : ::testing::Test {
-    LevelRun run;
+    LevelFixture run;
     Level *level = nullptr;
     int32_t saved_hole = sprite_hole, saved_shadow = shadow_sprites[1];
     void TearDown() override {

@@ -204,7 +204,7 @@ int run_lint(int argc, char **argv) {
     lint_models(listed);
     lint_levels();
 
-    release_level();
+    unload_level();
     release_level_order();
     release_models();
     release_sprites();
