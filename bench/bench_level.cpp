@@ -47,6 +47,7 @@ int main(int argc, char **argv) {
         queue_entities();
         draw_level_scene();
         draw_status();
+        update_status();
         draw_sprite_queue(main_screen);
         draw_life_bars();
         clear_sprite_queue();

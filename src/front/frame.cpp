@@ -108,6 +108,7 @@ void frame_update(FrameFlags flags) {
     } else {
         draw_level_scene();
         draw_status();
+        update_status();
         draw_sprite_queue(main_screen);
         draw_life_bars();
     }

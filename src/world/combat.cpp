@@ -9,6 +9,7 @@
 #include "world/animation.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/knock_down.h"
 #include "world/level_run.h"
 #include "world/movement.h"
 #include "world/player.h"
@@ -90,14 +91,6 @@ void spawn_flash(float x, float z, float altitude) {
 
 void death_sound(const Entity *entity) {
     if (entity->model && entity->model->diesound >= 0) play_effect(entity->model->diesound);
-}
-
-// The knock-down toss every enemy, rider and swept enemy takes.
-void knock_down_enemy(Entity *entity) {
-    unlink_entity(entity);
-    toss(entity, random_knockdown_toss());
-    restart_animation(entity, ANIM_FALL);
-    entity->think = enemy_knocked_down;
 }
 
 // One landing hit: the victim's hook, the one-hit-per-swing mark, the flash
@@ -259,7 +252,7 @@ void enemy_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int3
         self->think = enemy_pain;
         return;
     }
-    knock_down_enemy(self);
+    knock_down_enemy(self, random_knockdown_toss());
 }
 
 void biker_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind) {

@@ -11,6 +11,7 @@
 #include "world/combat.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/knock_down.h"
 #include "world/level_run.h"
 #include "world/level_view.h"
 #include "world/movement.h"
@@ -148,22 +149,6 @@ void walk(Entity *self) {
     }
     if (self->link) return;
     set_animation(self, moved == 1 ? ANIM_WALK : ANIM_IDLE);
-}
-
-// The knock-down of every standing enemy when a player comes back.
-void knock_down_enemies() {
-    Entity *saved = current_entity;
-    for (Entity *enemy : entity_pool) {
-        if (!entity_live(enemy) || enemy->type != TYPE_ENEMY) continue;
-        if (enemy->health <= 0 || enemy->link || !has_animation(enemy, ANIM_FALL)) continue;
-        enemy->landing_damage = 0;
-        enemy->think = enemy_knocked_down;
-        enemy->attacking = 0;
-        enemy->projectile = 0;
-        toss(enemy, random_knockdown_toss());
-        restart_animation(enemy, ANIM_FALL);
-    }
-    current_entity = saved;
 }
 
 } // namespace
@@ -497,7 +482,7 @@ void lose_life() {
         self->health = self->max_health;
         set_animation(self, ANIM_JUMP);
         self->think = player_air;
-        knock_down_enemies();
+        knock_down_standing_enemies(SWEEP_ON_RETURN);
         level_run.level_timer = LEVEL_TIME;
         return;
     }

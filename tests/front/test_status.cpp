@@ -66,6 +66,7 @@ class Status : public ::testing::Test {
         screen_clear(main_screen);
         clear_sprite_queue();
         draw_status();
+        update_status();
         draw_sprite_queue(main_screen);
         clear_sprite_queue();
         draw_life_bars();
@@ -327,6 +328,43 @@ TEST_F(Status, EndGameEndsTheLevelAndTakesEveryLife) {
     EXPECT_FALSE(level_run.game_paused);
     EXPECT_EQ(player_slots[0].lives, 0);
     EXPECT_EQ(player_slots[1].lives, 0);
+}
+
+// The drawing changes nothing: joining, pausing and the end of "TIME OVER"
+// wait for the controls that follow it in the frame.
+TEST_F(Status, DrawingAloneOnlyDraws) {
+    hero(0);
+    credits = 3;
+    player_slots[0].pressed = CONTROL_START;
+    player_slots[1].latched = CONTROL_START;
+    level_run.time_over = true;
+    level_run.level_timer = 39599;
+    screen_clear(main_screen);
+    clear_sprite_queue();
+    draw_status();
+    EXPECT_EQ(credits, 3);
+    EXPECT_EQ(player_slots[1].joining, 0);
+    EXPECT_EQ(player_slots[1].latched, CONTROL_START);
+    EXPECT_FALSE(level_run.game_paused);
+    EXPECT_TRUE(level_run.time_over);
+    EXPECT_EQ(level_run.level_timer, 39599);
+
+    update_status();
+    EXPECT_EQ(credits, 2);
+    EXPECT_EQ(player_slots[1].joining, 1);
+    EXPECT_TRUE(level_run.game_paused);
+    EXPECT_TRUE(level_run.time_over) << "the join refilled the timer: 99 again";
+
+    // Paused, a confirm press closes the menu only through the controls.
+    player_slots[0].pressed = 0;
+    any_pressed = CONTROL_ATTACK;
+    pause_choice = 1;
+    draw_status();
+    EXPECT_TRUE(level_run.game_paused);
+    EXPECT_FALSE(level_run.level_ended);
+    update_status();
+    EXPECT_FALSE(level_run.game_paused);
+    EXPECT_TRUE(level_run.level_ended);
 }
 
 TEST_F(Status, StartOfAnAbsentPlayerDoesNotPause) {
