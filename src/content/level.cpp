@@ -6,6 +6,7 @@
 #include "content/panels.h"
 #include "content/script_guard.h"
 #include "core/fatal.h"
+#include "core/globals.h"
 #include "gfx/background.h"
 #include "gfx/effects.h"
 #include "gfx/image.h"
@@ -218,6 +219,6 @@ void load_level(const char *path) {
     script.release();
 
     level->width = panel_width * level->numorder;
-    if (level->direction == DIRECTION_LEFT) scroll_position = float(level->width - 320);
+    if (level->direction == DIRECTION_LEFT) scroll_position = float(level->width - SCREEN_WIDTH);
     if (level->numorder == 0) fatal_error("Level error: level has no panels");
 }

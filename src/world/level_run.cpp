@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "content/level.h"
+#include "content/model.h"
 #include "core/clock.h"
 #include "core/globals.h"
 #include "core/random.h"
@@ -28,7 +29,7 @@ void start_level_run(const char *path) {
 static void time_over_damage(Entity *player) {
     if (!player || !player->take_damage) return;
     current_entity = player;
-    player->take_damage(player, 1000, 1, 0);
+    player->take_damage(player, 1000, 1, ATTACK_KIND_PLAIN);
 }
 
 void time_over_rule() {
