@@ -44,7 +44,9 @@ void program_exit(int status, const char *format, ...) {
     finish_exit(status);
 }
 
-void program_quit() { program_exit(0, "%s", EXIT_BANNER); }
+void program_quit() {
+    program_exit(0, "%s", EXIT_BANNER);
+}
 
 void debug_message(const char *format, ...) {
     va_list args;

@@ -30,8 +30,8 @@ void frame_update(FrameFlags flags);
 void fade_out();
 
 // Step pieces of frame_update, callable on their own by tests.
-void update_debug_message();      // fixes the expiry and clears an expired text
-bool debug_message_visible();     // true while debug_text is to be drawn
+void update_debug_message();  // fixes the expiry and clears an expired text
+bool debug_message_visible(); // true while debug_text is to be drawn
 void update_control_masks(const uint32_t held[2], const uint32_t pressed[2]);
-void apply_volume_controls();     // the volume-up and volume-down bits of any_pressed
+void apply_volume_controls(); // the volume-up and volume-down bits of any_pressed
 void run_due_ticks(bool in_level, uint32_t rate);
