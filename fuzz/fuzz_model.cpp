@@ -22,7 +22,7 @@ void check_models() {
         if (model->speed < 0.5f || model->speed > 30.0f) fuzz_fail("model speed");
         if (model->animations[ANIM_UNUSED]) fuzz_fail("slot 20 filled");
         for (const Animation *a : model->animations)
-            if (a && (a->numframes < 0 || a->numframes > MAX_FRAMES)) fuzz_fail("frame count");
+            if (a && (a->frame_count < 0 || a->frame_count > MAX_FRAMES)) fuzz_fail("frame count");
     }
 }
 

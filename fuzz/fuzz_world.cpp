@@ -49,7 +49,6 @@ void reset_world_state() {
     std::memset(static_cast<void *>(player_slots), 0, sizeof player_slots);
     credits = 0;
     level_run = LevelRun{LEVEL_TIME, false, false, false, false};
-    current_entity = nullptr;
     tick_count = 0;
 }
 

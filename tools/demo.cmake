@@ -2,10 +2,18 @@
 # generated art, sound and music plus the hand-written scripts of demo/.
 # Part of the default build, so `make run` and `make test` both produce
 # ${CMAKE_BINARY_DIR}/pmx.pak (and a contact sheet of every model frame).
+# -DSCRAPWICK_DEMO=OFF builds the engine and the tool without it (and without
+# giflib); the tests play the demo game and need it.
+if(NOT SCRAPWICK_DEMO)
+  if(SCRAPWICK_TESTS)
+    message(FATAL_ERROR "The tests need the demo pack: configure with -DSCRAPWICK_TESTS=OFF to build without it")
+  endif()
+  return()
+endif()
 find_library(DEMO_GIF_LIBRARY gif)
 find_path(DEMO_GIF_INCLUDE gif_lib.h)
-if(NOT DEMO_GIF_LIBRARY OR NOT DEMO_GIF_INCLUDE OR NOT PNG_FOUND)
-  message(FATAL_ERROR "The demo generator needs giflib and libpng (tools/install-deps.sh installs them)")
+if(NOT DEMO_GIF_LIBRARY OR NOT DEMO_GIF_INCLUDE)
+  message(FATAL_ERROR "The demo generator needs giflib (tools/install-deps.sh installs it; -DSCRAPWICK_DEMO=OFF builds without the demo pack)")
 endif()
 
 file(GLOB DEMO_GEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/demo_gen/*.cpp)

@@ -106,7 +106,7 @@ void cmd_speed(ModelLoad &l) {
 }
 
 void cmd_shadow(ModelLoad &l) { l.model->shadow = number(l, 1); }
-void cmd_diesound(ModelLoad &l) { l.model->diesound = model_sound(arg(l, 1)); }
+void cmd_diesound(ModelLoad &l) { l.model->die_sound = model_sound(arg(l, 1)); }
 
 void cmd_icon(ModelLoad &l) {
     if (l.model->icon >= 0) fatal_error("Error: model '%s' has multiple icons defined", l.path);
@@ -150,10 +150,10 @@ void cmd_anim(ModelLoad &l) {
     l.model->animations[id] = animation; // a second "anim" of a name replaces the first
     animation->range_min = -10;
     animation->range_max = 80;
-    animation->soundid = -1;
-    animation->throwframe = -1;
-    animation->shootframe = -1;
-    animation->jumpframe = -1;
+    animation->sound_id = -1;
+    animation->throw_frame = -1;
+    animation->shoot_frame = -1;
+    animation->jump_frame = -1;
     // Delay, power and kind carry over from the animation before.
     l.offset_x = l.offset_y = 0;
     l.bbox_x = l.bbox_y = l.bbox_w = l.bbox_h = 0;
@@ -176,14 +176,14 @@ void cmd_offset(ModelLoad &l) {
     l.offset_y = number(l, 2);
 }
 
-void cmd_throwframe(ModelLoad &l) { need_animation(l)->throwframe = number(l, 1); }
-void cmd_shootframe(ModelLoad &l) { need_animation(l)->shootframe = number(l, 1); }
-void cmd_jumpframe(ModelLoad &l) { need_animation(l)->jumpframe = number(l, 1); }
+void cmd_throwframe(ModelLoad &l) { need_animation(l)->throw_frame = number(l, 1); }
+void cmd_shootframe(ModelLoad &l) { need_animation(l)->shoot_frame = number(l, 1); }
+void cmd_jumpframe(ModelLoad &l) { need_animation(l)->jump_frame = number(l, 1); }
 
 void cmd_sound(ModelLoad &l) {
     Animation *animation = need_animation(l);
-    animation->soundframe = l.frames_added; // the frame defined next
-    animation->soundid = model_sound(arg(l, 1));
+    animation->sound_frame = l.frames_added; // the frame defined next
+    animation->sound_id = model_sound(arg(l, 1));
 }
 
 void cmd_bbox(ModelLoad &l) {
@@ -221,8 +221,8 @@ void cmd_frame(ModelLoad &l) {
     // held at a size no image reaches.
     int32_t sprite = load_sprite(arg(l, 1), hot_spot(l.offset_x), hot_spot(l.offset_y));
     Animation *a = l.animation;
-    if (a->numframes >= MAX_FRAMES) return;
-    int32_t n = a->numframes;
+    if (a->frame_count >= MAX_FRAMES) return;
+    int32_t n = a->frame_count;
     int64_t ox = l.offset_x, oy = l.offset_y;
     a->sprites[n] = sprite;
     a->delays[n] = clamp32(2 * int64_t(l.delay)); // "delay" counts hundredths of a second
@@ -233,15 +233,15 @@ void cmd_frame(ModelLoad &l) {
         a->bboxes[n][2] = clamp32(int64_t(l.bbox_x) + l.bbox_w - ox);
         a->bboxes[n][3] = clamp32(int64_t(l.bbox_y) + l.bbox_h - oy);
     }
-    a->attackboxes[n][0] = clamp32(l.attack_x - ox);
-    a->attackboxes[n][1] = clamp32(l.attack_y - oy);
-    a->attackboxes[n][2] = clamp32(int64_t(l.attack_x) + l.attack_w - ox);
-    a->attackboxes[n][3] = clamp32(int64_t(l.attack_y) + l.attack_h - oy);
+    a->attack_boxes[n][0] = clamp32(l.attack_x - ox);
+    a->attack_boxes[n][1] = clamp32(l.attack_y - oy);
+    a->attack_boxes[n][2] = clamp32(int64_t(l.attack_x) + l.attack_w - ox);
+    a->attack_boxes[n][3] = clamp32(int64_t(l.attack_y) + l.attack_h - oy);
     a->moves[n] = l.move;
     a->attack_damage[n] = l.damage;
     a->attack_power[n] = l.power;
     a->attack_kind[n] = l.kind;
-    a->numframes = n + 1;
+    a->frame_count = n + 1;
     l.frames_added = n + 1;
 }
 

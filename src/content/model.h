@@ -56,21 +56,21 @@ constexpr int32_t MAX_ANIMS = 22;
 // One "anim" of a model file. Boxes are x1, y1, x2, y2 from the frame's hot
 // spot, x to the right and y downwards, for an entity facing right.
 struct Animation {
-    int32_t numframes;  // 0..32
-    int32_t loop;       // non-zero: starts over after the last frame
-    int32_t throwframe; // -1: none
-    int32_t shootframe; // -1: none
-    int32_t jumpframe;  // -1: none
-    int32_t soundframe; // frame at which soundid plays
-    int32_t soundid;    // -1: none
+    int32_t frame_count;         // 0..32
+    int32_t loop;                // non-zero: starts over after the last frame
+    int32_t throw_frame;         // -1: none
+    int32_t shoot_frame;         // -1: none
+    int32_t jump_frame;          // -1: none
+    int32_t sound_frame;         // frame at which sound_id plays
+    int32_t sound_id;            // -1: none
     int32_t sprites[MAX_FRAMES]; // sprite store indices
     int32_t delays[MAX_FRAMES];  // ticks
     int32_t moves[MAX_FRAMES];   // pixels, applied when the frame starts
     int32_t bbox_on[MAX_FRAMES]; // 1: the frame has a body box
-    // bboxes and attackboxes lie back to back: box 32 + n is the attack box
+    // bboxes and attack_boxes lie back to back: box 32 + n is the attack box
     // of frame n. Use animation_box() to address them as one table of 64.
     int32_t bboxes[MAX_FRAMES][4];
-    int32_t attackboxes[MAX_FRAMES][4]; // all zero when the frame does not attack
+    int32_t attack_boxes[MAX_FRAMES][4]; // all zero when the frame does not attack
     int32_t attack_damage[MAX_FRAMES];
     int32_t attack_power[MAX_FRAMES]; // non-zero: the hit knocks down
     int32_t attack_kind[MAX_FRAMES];  // ATTACK_KIND_*
@@ -82,7 +82,8 @@ struct Animation {
 // attack boxes of frames 0..31. Null for any other index.
 inline int32_t *animation_box(Animation *animation, int32_t index) {
     if (index < 0 || index >= 2 * MAX_FRAMES) return nullptr;
-    return index < MAX_FRAMES ? animation->bboxes[index] : animation->attackboxes[index - MAX_FRAMES];
+    return index < MAX_FRAMES ? animation->bboxes[index]
+                              : animation->attack_boxes[index - MAX_FRAMES];
 }
 inline const int32_t *animation_box(const Animation *animation, int32_t index) {
     return animation_box(const_cast<Animation *>(animation), index);
@@ -92,13 +93,13 @@ struct Model {
     char name[MODEL_NAME_LENGTH + 1]; // found by this name, case ignored
     int32_t health;
     int32_t score;
-    int32_t type;     // MODEL_TYPE_*
-    int32_t subtype;  // MODEL_SUBTYPE_*
-    int32_t icon;     // sprite store index, -1: none
-    int32_t shadow;   // 0: none; n: shadow_sprites[n]
-    int32_t diesound; // sample id, -1: could not be loaded
-    int32_t secret;   // non-zero: offered only when secret_allowed
-    float speed;      // 0.5 .. 30.0; 1.0 is normal
+    int32_t type;      // MODEL_TYPE_*
+    int32_t subtype;   // MODEL_SUBTYPE_*
+    int32_t icon;      // sprite store index, -1: none
+    int32_t shadow;    // 0: none; n: shadow_sprites[n]
+    int32_t die_sound; // sample id, -1: could not be loaded
+    int32_t secret;    // non-zero: offered only when secret_allowed
+    float speed;       // 0.5 .. 30.0; 1.0 is normal
     // Colour remap tables in "remap" order; null slots are unused. Owned by
     // the model.
     RemapTable *remaps[MAX_REMAPS];

@@ -72,7 +72,7 @@ void stats_close() {
 uint64_t world_hash() {
     uint64_t hash = FNV_OFFSET;
     for (int32_t slot = 0; slot < MAX_ENTITIES; ++slot) {
-        const Entity *entity = entity_pool[slot];
+        const Entity *entity = &entity_pool[slot];
         if (!entity_live(entity)) continue;
         hash_u32(hash, static_cast<uint32_t>(slot));
         hash_float(hash, entity->x);

@@ -7,8 +7,8 @@
 #include "world/world_common.h"
 
 int32_t animation_frame_count(const Animation *animation) {
-    if (!animation || animation->numframes < 0) return 0;
-    return animation->numframes > MAX_FRAMES ? MAX_FRAMES : animation->numframes;
+    if (!animation || animation->frame_count < 0) return 0;
+    return animation->frame_count > MAX_FRAMES ? MAX_FRAMES : animation->frame_count;
 }
 
 static void move_by_frame(Entity *entity, int32_t move) {
@@ -45,7 +45,7 @@ static void start_animation(Entity *entity, Animation *animation) {
     entity->sprite = animation->sprites[0];
     entity->frame_time = tick_count + static_cast<uint32_t>(animation->delays[0]);
     move_by_frame(entity, animation->moves[0]);
-    if (animation->soundid > 0 && animation->soundframe == 0) play_effect(animation->soundid);
+    if (animation->sound_id > 0 && animation->sound_frame == 0) play_effect(animation->sound_id);
     entity->frame_step = 1;
 }
 
@@ -76,5 +76,5 @@ void advance_animation(Entity *entity) {
     entity->sprite = animation->sprites[next];
     entity->frame = next;
     move_by_frame(entity, animation->moves[next]);
-    if (animation->soundid > 0 && next == animation->soundframe) play_effect(animation->soundid);
+    if (animation->sound_id > 0 && next == animation->sound_frame) play_effect(animation->sound_id);
 }

@@ -51,8 +51,8 @@ bool box_test(Entity *attacker, Entity *target, bool against_attack_box) {
     const Animation *attacker_animation = attacker->animation;
     if (!target_animation || !attacker_animation) return false;
     if (!target_animation->bbox_on[target->frame]) return false;
-    Box a = place_box(attacker, attacker_animation->attackboxes[attacker->frame]);
-    Box t = place_box(target, against_attack_box ? target_animation->attackboxes[target->frame]
+    Box a = place_box(attacker, attacker_animation->attack_boxes[attacker->frame]);
+    Box t = place_box(target, against_attack_box ? target_animation->attack_boxes[target->frame]
                                                  : target_animation->bboxes[target->frame]);
     if (!(a.left <= t.right && t.left <= a.right && a.top <= t.bottom && t.top <= a.bottom)) {
         return false;
@@ -74,12 +74,8 @@ int32_t target_mask(const Entity *attacker) {
     return 0;
 }
 
-// Calls the victim's hook with the victim as current entity, then restores.
 void hurt(Entity *victim, Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind) {
-    Entity *saved = current_entity;
-    current_entity = victim;
-    victim->take_damage(attacker, damage, knockdown, kind);
-    current_entity = saved;
+    victim->take_damage(victim, attacker, damage, knockdown, kind);
 }
 
 void spawn_flash(float x, float z, float altitude) {
@@ -90,7 +86,7 @@ void spawn_flash(float x, float z, float altitude) {
 }
 
 void death_sound(const Entity *entity) {
-    if (entity->model && entity->model->diesound >= 0) play_effect(entity->model->diesound);
+    if (entity->model && entity->model->die_sound >= 0) play_effect(entity->model->die_sound);
 }
 
 // One landing hit: the victim's hook, the one-hit-per-swing mark, the flash
@@ -125,7 +121,8 @@ void do_attack(Entity *attacker) {
     int32_t kind = animation->attack_kind[attacker->frame];
     bool hurt_any = false;
 
-    for (Entity *target : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *target = &record;
         if (!entity_live(target) || !(target->type & mask)) continue;
         if (!(target->invulnerable_until < tick_count) || !target->take_damage) continue;
         if (target->hit_by_id == attacker->attack_id) continue;
@@ -137,7 +134,8 @@ void do_attack(Entity *attacker) {
     // An upper also knocks down whoever's own attack box meets it.
     Animation *upper = attacker->model ? attacker->model->animations[ANIM_UPPER] : nullptr;
     if (upper && attacker->animation == upper) {
-        for (Entity *target : entity_pool) {
+        for (Entity &record : entity_pool) {
+            Entity *target = &record;
             if (!entity_live(target) || !(target->type & mask)) continue;
             if (!(target->invulnerable_until < tick_count) || !target->take_damage) continue;
             if (!clash_test(attacker, target)) continue;
@@ -177,12 +175,12 @@ void add_score(int32_t player, int64_t points) {
     slot.score = new_score;
 }
 
-void player_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind) {
-    Entity *self = current_entity;
+void player_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                        int32_t kind) {
     self->attacking = 0;
     self->jumping = 0;
     if (self->altitude < FALLEN_OUT) {
-        lose_life();
+        lose_life(self);
         return;
     }
     // A holder's grab attacks do not free the one it holds.
@@ -205,8 +203,8 @@ void player_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int
     self->landing_damage = 0;
 }
 
-void enemy_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind) {
-    Entity *self = current_entity;
+void enemy_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                       int32_t kind) {
     if (self->altitude <= FALLEN_OUT && self->health < 1) {
         remove_entity(self);
         return;
@@ -230,7 +228,8 @@ void enemy_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int3
         death_sound(self);
         if (self->boss) {
             // A boss takes every other standing enemy with it.
-            for (Entity *other : entity_pool) {
+            for (Entity &record : entity_pool) {
+                Entity *other = &record;
                 if (!entity_live(other) || other == self || other->type != TYPE_ENEMY) continue;
                 if (other->health <= 0 || !other->take_damage) continue;
                 hurt(other, self, 1000000, 1, 0);
@@ -255,10 +254,10 @@ void enemy_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int3
     knock_down_enemy(self, random_knockdown_toss());
 }
 
-void biker_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind) {
+void biker_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                       int32_t kind) {
     (void)knockdown;
     (void)kind;
-    Entity *self = current_entity;
     // The bike is already gone: later hits on the empty bike release no
     // further riders.
     if (self->think == bike_flying) return;
@@ -288,10 +287,10 @@ void biker_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int3
     self->health = 0;
 }
 
-void obstacle_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind) {
+void obstacle_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                          int32_t kind) {
     (void)knockdown;
     (void)kind;
-    Entity *self = current_entity;
     if (self->altitude <= FALLEN_OUT) {
         remove_entity(self);
         return;

@@ -25,7 +25,12 @@ bool clash_test(Entity *attacker, Entity *target);
 // multiple of 50000 passed strictly.
 void add_score(int32_t player, int64_t points);
 
-void player_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind);
-void enemy_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind);
-void biker_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind);
-void obstacle_take_damage(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind);
+// The take-damage hooks: `self` is the victim, hurt by `attacker`.
+void player_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                        int32_t kind);
+void enemy_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                       int32_t kind);
+void biker_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                       int32_t kind);
+void obstacle_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                          int32_t kind);

@@ -31,8 +31,8 @@ bool entity_screen_box(const Entity *entity, bool attack, ScreenBox *box) {
     if (!entity_live(entity) || !entity->animation) return false;
     const Animation *animation = entity->animation;
     int32_t frame = entity->frame;
-    if (frame < 0 || frame >= MAX_FRAMES || frame >= animation->numframes) return false;
-    const int32_t *b = attack ? animation->attackboxes[frame] : animation->bboxes[frame];
+    if (frame < 0 || frame >= MAX_FRAMES || frame >= animation->frame_count) return false;
+    const int32_t *b = attack ? animation->attack_boxes[frame] : animation->bboxes[frame];
     if (attack) {
         if (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0) return false;
     } else if (!animation->bbox_on[frame]) {
@@ -60,7 +60,8 @@ bool entity_screen_box(const Entity *entity, bool attack, ScreenBox *box) {
 
 void draw_entity_boxes(Screen *screen) {
     if (!screen) return;
-    for (const Entity *entity : entity_pool) {
+    for (const Entity &record : entity_pool) {
+        const Entity *entity = &record;
         ScreenBox box;
         if (entity_screen_box(entity, false, &box)) outline(box, colour_white, screen);
         if (entity_screen_box(entity, true, &box)) outline(box, colour_red, screen);

@@ -74,9 +74,8 @@ bool in_range(const Entity *self, const Animation *animation, const Entity *targ
     return self->x - high < target->x && target->x < self->x - low;
 }
 
-void enemy_main() {
-    Entity *self = current_entity;
-    Entity *target = nearest_player();
+void enemy_main(Entity *self) {
+    Entity *target = nearest_player(self);
     if (!target) return;
     face(self, target);
     if (self->frame_step != 0 && self->animation &&
@@ -120,12 +119,11 @@ void enemy_main() {
         }
     }
     if (tick_count > self->action_time) decide_movement(self, target);
-    enemy_move(self->x_speed, self->z_speed);
+    enemy_move(self, self->x_speed, self->z_speed);
 }
 
-void enemy_attack_choice() {
-    Entity *self = current_entity;
-    Entity *target = nearest_player();
+void enemy_attack_choice(Entity *self) {
+    Entity *target = nearest_player(self);
     if (!target) {
         self->think = enemy_main;
         return;
@@ -146,20 +144,19 @@ void enemy_attack_choice() {
     self->think = enemy_attacking;
 }
 
-void enemy_attacking() {
-    Entity *self = current_entity;
+void enemy_attacking(Entity *self) {
     self->attacking = 1;
     if (self->frame != self->event_frame && self->animation) {
         const Animation *animation = self->animation;
-        if (self->frame == animation->throwframe) spawn_knife(self->x, self->z, self->direction);
-        if (self->frame == animation->shootframe) spawn_shot(self->x, self->z, self->direction);
-        if (self->frame == animation->jumpframe) toss(self, 4.0f);
+        if (self->frame == animation->throw_frame) spawn_knife(self->x, self->z, self->direction);
+        if (self->frame == animation->shoot_frame) spawn_shot(self->x, self->z, self->direction);
+        if (self->frame == animation->jump_frame) toss(self, 4.0f);
     }
     self->event_frame = self->frame;
     if (self->frame_step) return;
     self->attacking = 0;
     stop(self);
-    Entity *target = nearest_player();
+    Entity *target = nearest_player(self);
     if (target && std::fabs(self->x - target->x) < 80.0f && random_next() % 4 != 0) {
         set_animation(self, ANIM_WALK);
         self->think = enemy_retreat;
@@ -170,22 +167,20 @@ void enemy_attacking() {
     self->action_time = tick_count + 200;
 }
 
-void enemy_retreat() {
-    Entity *self = current_entity;
-    Entity *target = nearest_player();
+void enemy_retreat(Entity *self) {
+    Entity *target = nearest_player(self);
     if (!target) return;
     face(self, target);
     float half_speed = self->model->speed / 2.0f;
     self->x_speed = self->direction ? -half_speed : half_speed;
     // A player seized by the step is held until the grab's own end.
-    if (enemy_move(self->x_speed, 0.0f)) return;
+    if (enemy_move(self, self->x_speed, 0.0f)) return;
     if (tick_count > self->action_time) self->think = enemy_main;
 }
 
-void enemy_jump_attack() {
-    Entity *self = current_entity;
+void enemy_jump_attack(Entity *self) {
     if (self->frame != self->event_frame && self->animation &&
-        self->frame == self->animation->throwframe) {
+        self->frame == self->animation->throw_frame) {
         float x = self->direction ? self->x + 56.0f : self->x - 56.0f;
         spawn_stars(x, self->z, self->altitude + 67.0f, self->direction);
     }
@@ -231,8 +226,7 @@ void enemy_grab_player(Entity *self, Entity *player) {
     set_animation(player, ANIM_PAIN);
 }
 
-void enemy_grab_end() {
-    Entity *self = current_entity;
+void enemy_grab_end(Entity *self) {
     if (self->frame_step) return;
     unlink_entity(self);
     self->attacking = 0;
@@ -240,15 +234,13 @@ void enemy_grab_end() {
     set_animation(self, ANIM_IDLE);
 }
 
-void enemy_throw_end() {
-    Entity *self = current_entity;
+void enemy_throw_end(Entity *self) {
     if (self->frame_step) return;
     self->think = enemy_main;
     set_animation(self, ANIM_IDLE);
 }
 
-void enemy_pain() {
-    Entity *self = current_entity;
+void enemy_pain(Entity *self) {
     if (self->frame_step) return;
     if (self->link) {
         set_animation(self, ANIM_PAIN);
@@ -259,8 +251,7 @@ void enemy_pain() {
     }
 }
 
-void enemy_held() {
-    Entity *self = current_entity;
+void enemy_held(Entity *self) {
     if (tick_count >= self->action_time && has_animation(self, ANIM_SPECIAL)) {
         // Held too long: it breaks free with its special.
         unlink_entity(self);
@@ -275,16 +266,15 @@ void enemy_held() {
     self->think = enemy_main;
 }
 
-void enemy_knocked_down() {
-    Entity *self = current_entity;
+void enemy_knocked_down(Entity *self) {
     float away = self->direction ? -1.0f : 1.0f;
-    bool seized = enemy_move((self->projectile ? 2.5f : 1.2f) * away, 0.0f) != 0;
-    if (!entity_live(self) || current_entity != self) return;
+    bool seized = enemy_move(self, (self->projectile ? 2.5f : 1.2f) * away, 0.0f);
+    if (!entity_live(self)) return;
     if (on_ground(self)) {
         if (self->projectile) {
             raise_shake(4);
             if (self->take_damage && self->landing_damage) {
-                self->take_damage(self, self->landing_damage, 0, 0);
+                self->take_damage(self, self, self->landing_damage, 0, 0);
                 if (!entity_live(self)) return;
             }
             self->projectile = 0;
@@ -306,8 +296,7 @@ void enemy_knocked_down() {
     if (self->altitude < FALLEN_OUT && self->health < 1) remove_entity(self);
 }
 
-void enemy_down() {
-    Entity *self = current_entity;
+void enemy_down(Entity *self) {
     if (self->health < 1) {
         self->blinking = 1;
         self->think = enemy_remove_body;
@@ -321,23 +310,20 @@ void enemy_down() {
     }
 }
 
-void enemy_remove_body() {
-    Entity *self = current_entity;
+void enemy_remove_body(Entity *self) {
     bool boss = self->boss != 0;
     remove_entity(self);
     if (boss) level_run.level_complete = true;
 }
 
-void enemy_rise() {
-    Entity *self = current_entity;
+void enemy_rise(Entity *self) {
     if (self->frame_step) return;
     set_animation(self, ANIM_IDLE);
     stop(self);
     self->think = enemy_main;
 }
 
-void enemy_enter() {
-    Entity *self = current_entity;
+void enemy_enter(Entity *self) {
     if (!on_ground(self)) return;
     if (self->health < 1) {
         remove_entity(self);
@@ -346,8 +332,7 @@ void enemy_enter() {
     self->think = enemy_main;
 }
 
-void biker_ride() {
-    Entity *self = current_entity;
+void biker_ride(Entity *self) {
     self->think_time = tick_count + 1;
     self->attacking = 1;
     bool turned = false;
@@ -373,8 +358,7 @@ void biker_ride() {
         static_cast<float>(1.7 + static_cast<double>(random_next() % 1000) / 1666.6666);
 }
 
-void bike_flying() {
-    Entity *self = current_entity;
+void bike_flying(Entity *self) {
     self->think_time = tick_count + 1;
     self->attacking = 1;
     self->x += self->direction ? 2.0f : -2.0f;
@@ -383,8 +367,7 @@ void bike_flying() {
     }
 }
 
-void walker() {
-    Entity *self = current_entity;
+void walker(Entity *self) {
     if (self->x >= scroll_position - 80.0f && self->x <= scroll_position + 400.0f) {
         self->x += self->x_speed;
     } else {

@@ -8,24 +8,24 @@
 struct Entity;
 struct Animation;
 
-void enemy_enter();
-void enemy_main();
-void enemy_attack_choice();
-void enemy_attacking();
-void enemy_jump_attack();
-void enemy_retreat();
-void enemy_pain();
-void enemy_knocked_down();
-void enemy_down();
-void enemy_rise();
-void enemy_held();
-void enemy_grab_end();
-void enemy_throw_end();
+void enemy_enter(Entity *self);
+void enemy_main(Entity *self);
+void enemy_attack_choice(Entity *self);
+void enemy_attacking(Entity *self);
+void enemy_jump_attack(Entity *self);
+void enemy_retreat(Entity *self);
+void enemy_pain(Entity *self);
+void enemy_knocked_down(Entity *self);
+void enemy_down(Entity *self);
+void enemy_rise(Entity *self);
+void enemy_held(Entity *self);
+void enemy_grab_end(Entity *self);
+void enemy_throw_end(Entity *self);
 // The removal of a dead enemy's body after it has lain blinking.
-void enemy_remove_body();
-void biker_ride();
-void bike_flying();
-void walker();
+void enemy_remove_body(Entity *self);
+void biker_ride(Entity *self);
+void bike_flying(Entity *self);
+void walker(Entity *self);
 
 // The enemy `self` throws / grabs `player` (started by enemy_move).
 void enemy_throw_player(Entity *self, Entity *player);

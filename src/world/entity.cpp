@@ -1,9 +1,7 @@
 #include "world/entity.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "content/model.h"
 #include "content/model_list.h"
@@ -20,41 +18,30 @@
 #include "world/player_slot.h"
 #include "world/world_common.h"
 
-Entity *entity_pool[MAX_ENTITIES] = {};
-Entity *current_entity = nullptr;
+Entity entity_pool[MAX_ENTITIES] = {};
 
 void entity_pool_init() {
-    for (int32_t i = 0; i < MAX_ENTITIES; ++i) {
-        if (entity_pool[i]) continue;
-        entity_pool[i] = static_cast<Entity *>(std::calloc(1, sizeof(Entity)));
-        if (!entity_pool[i]) {
-            entity_pool_release();
-            fatal_error("Not enough memory for game objects!\n");
-        }
-    }
+    // The table is a fixed one: there is nothing to make.
 }
 
 void entity_pool_release() {
-    for (Entity *&entity : entity_pool) {
-        if (!entity) continue;
-        // Whatever still points at a record must not outlive it.
+    for (Entity &entity : entity_pool) {
+        // Whatever still points at a record must not outlive its entity.
         for (PlayerSlot &slot : player_slots) {
-            if (slot.entity == entity) slot.entity = nullptr;
-            if (slot.opponent == entity) slot.opponent = nullptr;
+            if (slot.entity == &entity) slot.entity = nullptr;
+            if (slot.opponent == &entity) slot.opponent = nullptr;
         }
-        std::free(entity);
-        entity = nullptr;
+        std::memset(static_cast<void *>(&entity), 0, sizeof(Entity));
     }
-    current_entity = nullptr;
 }
 
 Entity *spawn_entity(float x, float z, float altitude, const char *model_name) {
     Model *model = model_name ? find_model(model_name) : nullptr;
     if (!model) return nullptr;
     Entity *entity = nullptr;
-    for (Entity *slot : entity_pool) {
-        if (slot && !slot->exists) {
-            entity = slot;
+    for (Entity &slot : entity_pool) {
+        if (!slot.exists) {
+            entity = &slot;
             break;
         }
     }
@@ -86,24 +73,24 @@ void remove_entity(Entity *entity) {
     entity->exists = 0;
 }
 
-void remove_self() { remove_entity(current_entity); }
+void remove_self(Entity *self) { remove_entity(self); }
 
 void remove_all_entities() {
-    for (Entity *entity : entity_pool) remove_entity(entity);
+    for (Entity &entity : entity_pool) remove_entity(&entity);
     tick_count = 0;
 }
 
 Entity *find_entity(int32_t type_mask) {
-    for (Entity *entity : entity_pool) {
-        if (entity_live(entity) && (entity->type & type_mask)) return entity;
+    for (Entity &entity : entity_pool) {
+        if (entity.exists && (entity.type & type_mask)) return &entity;
     }
     return nullptr;
 }
 
 int32_t count_entities(int32_t type_mask) {
     int32_t count = 0;
-    for (Entity *entity : entity_pool) {
-        if (entity_live(entity) && (entity->type & type_mask)) ++count;
+    for (const Entity &entity : entity_pool) {
+        if (entity.exists && (entity.type & type_mask)) ++count;
     }
     return count;
 }
@@ -141,8 +128,7 @@ void change_model(Entity *entity, const char *model_name) {
     entity->remap = nullptr;
 }
 
-Entity *nearest_player() {
-    Entity *self = current_entity;
+Entity *nearest_player(const Entity *self) {
     Entity *p1 = player_slots[0].entity;
     Entity *p2 = player_slots[1].entity;
     if (!p1) return p2;
@@ -173,7 +159,7 @@ static void gravity_step(Entity *entity) {
     }
     if (entity->altitude < FALLEN_OUT) {
         if (entity->take_damage) {
-            entity->take_damage(entity, 10000, 0, 0);
+            entity->take_damage(entity, entity, 10000, 0, 0);
         } else {
             remove_entity(entity);
         }
@@ -196,37 +182,36 @@ static void gravity_step(Entity *entity) {
 void world_tick() {
     bool level = level_is_loaded();
     if (level) {
-        for (Entity *entity : entity_pool) {
+        for (Entity &record : entity_pool) {
+            Entity *entity = &record;
             if (!entity_live(entity)) continue;
-            current_entity = entity;
             if (entity->x < scroll_position - 1000.0f || entity->altitude < -500.0f) {
                 remove_entity(entity);
             }
         }
-        for (Entity *entity : entity_pool) {
+        for (Entity &record : entity_pool) {
+            Entity *entity = &record;
             if (!entity_live(entity)) continue;
-            current_entity = entity;
             gravity_step(entity);
         }
     }
-    for (Entity *entity : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *entity = &record;
         if (!entity_live(entity)) continue;
-        current_entity = entity;
         if (entity->think_time == tick_count && entity->think) {
             entity->think_time += 2;
-            entity->think();
+            entity->think(entity);
         }
     }
-    for (Entity *entity : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *entity = &record;
         if (!entity_live(entity)) continue;
-        current_entity = entity;
         if (entity->frame_time == tick_count) advance_animation(entity);
     }
     // Each entity attacks every second tick: even slots on even ticks.
     for (int32_t i = static_cast<int32_t>(tick_count % 2u); i < MAX_ENTITIES; i += 2) {
-        Entity *entity = entity_pool[i];
+        Entity *entity = &entity_pool[i];
         if (!entity_live(entity)) continue;
-        current_entity = entity;
         const Animation *animation = entity->animation;
         bool damaging = animation && animation->attack_damage[entity->frame] != 0;
         if ((entity->attacking || entity->projectile) && damaging) {
@@ -235,7 +220,8 @@ void world_tick() {
             entity->attack_id = 0;
         }
     }
-    for (Entity *entity : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *entity = &record;
         if (!entity_live(entity)) continue;
         if (entity->shown_health < entity->health) entity->shown_health += 1;
         if (entity->shown_health > entity->health) entity->shown_health -= 1;
@@ -244,7 +230,8 @@ void world_tick() {
 
 void queue_entities() {
     bool level = level_is_loaded();
-    for (Entity *entity : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *entity = &record;
         if (!entity_live(entity)) continue;
         if (entity->blinking && tick_count % 20u < 10u) continue;
         int32_t screen_x = float_to_int(entity->x - scroll_position);

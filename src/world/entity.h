@@ -1,8 +1,8 @@
 // The entity pool: every live thing of a level is one Entity record of a
 // fixed pool of 150, with its think and take-damage hooks. Owns the pool,
-// current_entity, creation and removal, the lookups, the per-tick world
-// update and the hand-over of entities to the sprite queue. Used by every
-// behaviour of the world, the frame update and the front end.
+// creation and removal, the lookups, the per-tick world update and the
+// hand-over of entities to the sprite queue. Used by every behaviour of the
+// world, the frame update and the front end.
 #pragma once
 #include <cstdint>
 
@@ -22,10 +22,11 @@ constexpr int32_t TYPE_ITEM = 4;
 constexpr int32_t TYPE_OBSTACLE = 8;
 constexpr int32_t TYPE_STEAMER = 16;
 
-// A think acts on current_entity. A take-damage hook is called with the
-// victim as current_entity.
-using ThinkHook = void (*)();
-using TakeDamageHook = void (*)(Entity *attacker, int32_t damage, int32_t knockdown, int32_t kind);
+// A think acts on the entity it is called for. A take-damage hook is called
+// for the victim, with the entity whose attack hurt it.
+using ThinkHook = void (*)(Entity *self);
+using TakeDamageHook = void (*)(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,
+                                int32_t kind);
 
 struct Entity {
     int32_t exists;
@@ -78,11 +79,12 @@ struct Entity {
     Entity *link;   // grab partner, always symmetric
 };
 
-extern Entity *entity_pool[MAX_ENTITIES];
-extern Entity *current_entity;
+// The pool itself: a fixed table, so there is nothing to allocate and no
+// creation can run short of memory. Slot order is the order of every scan.
+extern Entity entity_pool[MAX_ENTITIES];
 
-// Start-up: creates the 150 records (fatal when memory is short). Shutdown
-// releases them. Both are safe to call again.
+// Start-up: readies the pool. Shutdown frees every slot and clears the
+// players' references to them. Both are safe to call again.
 void entity_pool_init();
 void entity_pool_release();
 
@@ -101,12 +103,12 @@ void set_entity_remap(Entity *entity, int32_t map);
 // Gives a live entity another model (player select); fatal for a null
 // entity or a model that is not loaded.
 void change_model(Entity *entity, const char *model_name);
-// The player entity an enemy (current_entity) should turn to, or null.
-Entity *nearest_player();
+// The player entity the enemy `self` should turn to, or null.
+Entity *nearest_player(const Entity *self);
 
-// A think that removes current_entity: collected items and faded bodies
-// get it with a think_time in the future.
-void remove_self();
+// A think that removes its entity: collected items and faded bodies get it
+// with a think_time in the future.
+void remove_self(Entity *self);
 
 // One logic tick of the world: leaving the world, gravity and holes (only
 // with a level loaded), thinking, animation, attacks, shown health.

@@ -27,7 +27,8 @@ static bool swept(const Entity *e, KnockDownSweep sweep) {
 }
 
 void knock_down_standing_enemies(KnockDownSweep sweep) {
-    for (Entity *e : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *e = &record;
         if (!swept(e, sweep)) continue;
         e->landing_damage = 0;
         e->attacking = 0;

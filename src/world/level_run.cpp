@@ -28,8 +28,7 @@ void start_level_run(const char *path) {
 // The time-over damage: each player's own hook, with the player as attacker.
 static void time_over_damage(Entity *player) {
     if (!player || !player->take_damage) return;
-    current_entity = player;
-    player->take_damage(player, 1000, 1, ATTACK_KIND_PLAIN);
+    player->take_damage(player, player, 1000, 1, ATTACK_KIND_PLAIN);
 }
 
 void time_over_rule() {
@@ -58,6 +57,12 @@ void end_level_run() {
     release_level();
 }
 
+static LevelReleaseHook release_hook = nullptr;
+
+void set_level_release_hook(LevelReleaseHook hook) {
+    release_hook = hook;
+}
+
 void release_level() {
     unload_level();
     reset_level_progress();
@@ -68,6 +73,7 @@ void release_level() {
     level_run.level_ended = false;
     level_run.time_over = false;
     level_run.game_paused = false;
+    if (release_hook) release_hook();
 }
 
 void reset_world() {
@@ -80,6 +86,5 @@ void reset_world() {
     shake_offset = 0;
     attack_counter = 1;
     random_seed = RANDOM_START_SEED;
-    current_entity = nullptr;
     tick_count = 0;
 }

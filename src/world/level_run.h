@@ -38,10 +38,14 @@ void end_level_run();
 // The timer is left for the next start. Safe when nothing is loaded; also
 // shutdown's release.
 void release_level();
+// Called at the end of every release_level; null: none. The game itself
+// needs nothing of it: tests watch the shutdown's order through it.
+using LevelReleaseHook = void (*)();
+void set_level_release_hook(LevelReleaseHook hook);
 
 // The whole world back to the state the program starts in: the entity pool
-// made and emptied, both player slots and the credits cleared, the level
+// readied and emptied, both player slots and the credits cleared, the level
 // released, the timer full, the shake, the attack counter and the random
-// generator at their start, no current entity, tick_count 0. For tests and
-// fuzzers that drive the world in pieces.
+// generator at their start, tick_count 0. For tests and fuzzers that drive
+// the world in pieces.
 void reset_world();

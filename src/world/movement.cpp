@@ -51,7 +51,8 @@ bool touching(const Entity *entity, float x, float z) {
 
 // First live entity of the mask, other than `self`, touching (x, z).
 static Entity *first_touching(const Entity *self, int32_t mask, float x, float z) {
-    for (Entity *other : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *other = &record;
         if (!entity_live(other) || other == self || !(other->type & mask)) continue;
         if (touching(other, x, z)) return other;
     }
@@ -63,7 +64,8 @@ static Entity *first_touching(const Entity *self, int32_t mask, float x, float z
 // fly level at their own base, but they are never grabbed: passed over, as
 // if not there.
 static Entity *first_grab_target(const Entity *self, int32_t mask, float x, float z) {
-    for (Entity *other : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *other = &record;
         if (!entity_live(other) || other == self || !(other->type & mask)) continue;
         if (other->remove_on_hit) continue;
         if (touching(other, x, z)) return other;
@@ -96,12 +98,11 @@ static void limit_to_wall(Entity *self) {
     if (self->x > limit) self->x = limit;
 }
 
-int32_t player_move(float dx, float dz) {
-    Entity *self = current_entity;
+bool player_move(Entity *self, float dx, float dz) {
     if (self->health <= 0 || self->base < 0.0f) {
         self->x += dx;
         self->z += dz;
-        return 1;
+        return false;
     }
     block_by_obstacles(self, 3.0f, dx, dz);
     if (on_ground(self) && !self->jumping) {
@@ -112,7 +113,7 @@ int32_t player_move(float dx, float dz) {
         // ends its level).
         if (candidate && candidate->health > 0 && on_ground(candidate) && candidate->no_grab == 0) {
             player_grab(self, candidate);
-            return 0;
+            return true;
         }
     }
     self->x += dx;
@@ -124,11 +125,10 @@ int32_t player_move(float dx, float dz) {
     if (self->x < left) self->x = left;
     if (self->x > right) self->x = right;
     limit_to_wall(self);
-    return 1;
+    return false;
 }
 
-int32_t enemy_move(float dx, float dz) {
-    Entity *self = current_entity;
+bool enemy_move(Entity *self, float dx, float dz) {
     if (on_ground(self) && !self->projectile) {
         float half_speed = self->model->speed / 2.0f;
         if (self->z_speed == 0.0f && self->z < BAND_TOP) self->z_speed = half_speed;
@@ -148,14 +148,14 @@ int32_t enemy_move(float dx, float dz) {
             bool in_front = self->direction ? player->x > self->x : player->x < self->x;
             if (in_front && has_animation(self, ANIM_THROW)) {
                 enemy_throw_player(self, player);
-                return 1;
+                return true;
             }
             if (in_front && has_animation(self, ANIM_GRAB)) {
                 enemy_grab_player(self, player);
-                return 1;
+                return true;
             }
         }
     }
     limit_to_wall(self);
-    return 0;
+    return false;
 }

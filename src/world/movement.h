@@ -24,7 +24,8 @@ int32_t terrain_at(int32_t x, int32_t z);
 // Within 30 along x and 12 in depth of (x, z), and the entity's current
 // frame has a body box.
 bool touching(const Entity *entity, float x, float z);
-// Moves current_entity as a player; 0 when the move started a grab, else 1.
-int32_t player_move(float dx, float dz);
-// Moves current_entity as an enemy; 1 when it seized a player, else 0.
-int32_t enemy_move(float dx, float dz);
+// The two walking operations answer alike: true when the move seized
+// someone. A player that grabs holds its victim where it stood, without
+// moving; an enemy grabs or throws a player after its step.
+bool player_move(Entity *self, float dx, float dz);
+bool enemy_move(Entity *self, float dx, float dz);

@@ -99,13 +99,14 @@ void attack_pressed(Entity *self) {
             use_press(self, CONTROL_SPECIAL);
             set_animation(self, ANIM_FREESPECIAL);
         } else {
-            player_start_jump(2);
+            player_start_jump(self, 2);
         }
         return;
     }
     if (held(self, CONTROL_LEFT)) self->direction = 0;
     if (held(self, CONTROL_RIGHT)) self->direction = 1;
-    for (Entity *item : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *item = &record;
         if (!entity_live(item) || item == self || !(item->type & TYPE_ITEM)) continue;
         if (!touching(item, self->x, self->z)) continue;
         pick_up(self, item);
@@ -117,7 +118,7 @@ void attack_pressed(Entity *self) {
     self->attacking = 1;
     if (!has_animation(self, ANIM_ATTACK1)) {
         self->combo_count = 0;
-        player_start_jump(1);
+        player_start_jump(self, 1);
         return;
     }
     if (self->combo_count < 2) {
@@ -133,28 +134,27 @@ void attack_pressed(Entity *self) {
 
 void walk(Entity *self) {
     float speed = self->model->speed;
-    int32_t moved = -1; // no move made yet
+    bool walked = false; // the last move made went ahead without a grab
     if (held(self, CONTROL_UP)) {
-        moved = player_move(0.0f, -speed / 2.0f);
+        walked = !player_move(self, 0.0f, -speed / 2.0f);
     } else if (held(self, CONTROL_DOWN)) {
-        moved = player_move(0.0f, speed / 2.0f);
+        walked = !player_move(self, 0.0f, speed / 2.0f);
     }
     if (self->link) return;
     if (held(self, CONTROL_LEFT)) {
         self->direction = 0;
-        moved = player_move(-speed, 0.0f);
+        walked = !player_move(self, -speed, 0.0f);
     } else if (held(self, CONTROL_RIGHT)) {
         self->direction = 1;
-        moved = player_move(speed, 0.0f);
+        walked = !player_move(self, speed, 0.0f);
     }
     if (self->link) return;
-    set_animation(self, moved == 1 ? ANIM_WALK : ANIM_IDLE);
+    set_animation(self, walked ? ANIM_WALK : ANIM_IDLE);
 }
 
 } // namespace
 
-void player_start_jump(int32_t factor) {
-    Entity *self = current_entity;
+void player_start_jump(Entity *self, int32_t factor) {
     play_effect(sound_jump);
     self->jumping = 1;
     self->attacking = 1;
@@ -173,19 +173,18 @@ void player_start_jump(int32_t factor) {
     self->think = player_air;
 }
 
-void player_main() {
-    Entity *self = current_entity;
+void player_main(Entity *self) {
     if (level_run.level_ended) return;
     count_taps(self);
     if (self->frame != self->event_frame && self->animation &&
-        self->frame == self->animation->jumpframe) {
+        self->frame == self->animation->jump_frame) {
         toss(self, 2.0f);
     }
     self->event_frame = self->frame;
     if (self->attacking) {
         if (!on_ground(self)) {
             // An attack carrying the player through the air thinks every tick.
-            player_move(facing_sign(self), 0.0f);
+            player_move(self, facing_sign(self), 0.0f);
             self->think_time = tick_count + 1;
         }
         self->attacking = self->frame_step;
@@ -228,7 +227,7 @@ void player_main() {
         return;
     }
     use_press(self, CONTROL_JUMP);
-    player_start_jump(1);
+    player_start_jump(self, 1);
 }
 
 void grab_placement(Entity *grabber, Entity *victim) {
@@ -267,9 +266,8 @@ void player_grab(Entity *grabber, Entity *victim) {
     set_animation(grabber, ANIM_GRAB);
 }
 
-void player_air() {
-    Entity *self = current_entity;
-    player_move(self->x_speed, 0.0f);
+void player_air(Entity *self) {
+    player_move(self, self->x_speed, 0.0f);
     if (pressed(self, CONTROL_ATTACK)) {
         use_press(self, CONTROL_ATTACK);
         self->attacking = 1;
@@ -290,8 +288,7 @@ void player_air() {
     }
 }
 
-void player_pain() {
-    Entity *self = current_entity;
+void player_pain(Entity *self) {
     if (escape_by_special(self)) return;
     if (self->frame_step) return;
     if (self->link) {
@@ -303,16 +300,14 @@ void player_pain() {
     }
 }
 
-void player_held() {
-    Entity *self = current_entity;
+void player_held(Entity *self) {
     if (escape_by_special(self)) return;
     if (self->link) return;
     set_animation(self, ANIM_IDLE);
     self->think = player_main;
 }
 
-void player_holding() {
-    Entity *self = current_entity;
+void player_holding(Entity *self) {
     if (escape_by_special(self)) return;
     Entity *partner = self->link;
     if (!partner) {
@@ -376,13 +371,12 @@ void player_holding() {
         } else if (has_animation(self, ANIM_ATTACK3)) {
             set_animation(self, ANIM_ATTACK3);
         } else {
-            player_start_jump(1);
+            player_start_jump(self, 1);
         }
     }
 }
 
-void player_grab_attack_end() {
-    Entity *self = current_entity;
+void player_grab_attack_end(Entity *self) {
     if (self->frame_step) return;
     self->attacking = 0;
     if (self->link) {
@@ -394,20 +388,18 @@ void player_grab_attack_end() {
     }
 }
 
-void player_land_end() {
-    Entity *self = current_entity;
+void player_land_end(Entity *self) {
     if (self->frame_step) return;
     self->think = player_main;
     set_animation(self, ANIM_IDLE);
 }
 
-void player_throw_end() { player_land_end(); }
+void player_throw_end(Entity *self) { player_land_end(self); }
 
-void player_knocked_down() {
-    Entity *self = current_entity;
+void player_knocked_down(Entity *self) {
     if (!on_ground(self)) {
         // Flying away from the attacker it faces.
-        player_move(self->projectile ? -2.5f * facing_sign(self) : -facing_sign(self), 0.0f);
+        player_move(self, self->projectile ? -2.5f * facing_sign(self) : -facing_sign(self), 0.0f);
         return;
     }
     if (self->projectile) {
@@ -446,20 +438,18 @@ void player_knocked_down() {
     }
 }
 
-void player_rise() {
-    Entity *self = current_entity;
+void player_rise(Entity *self) {
     if (self->frame_step) return;
     self->think = player_main;
     self->invulnerable_until = tick_count + INVULNERABLE_TICKS;
     set_animation(self, ANIM_IDLE);
 }
 
-void player_dead() {
-    if (tick_count >= current_entity->action_time) lose_life();
+void player_dead(Entity *self) {
+    if (tick_count >= self->action_time) lose_life(self);
 }
 
-void lose_life() {
-    Entity *self = current_entity;
+void lose_life(Entity *self) {
     PlayerSlot &slot = my_slot(self);
     slot.lives = subtract_clamped(slot.lives, 1);
     if (slot.lives > 0) {

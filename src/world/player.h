@@ -9,24 +9,24 @@
 struct Entity;
 
 // The player states, set as think hooks.
-void player_main();
-void player_air();
-void player_pain();
-void player_knocked_down();
-void player_rise();
-void player_dead();
-void player_held();
-void player_holding();
-void player_grab_attack_end();
-void player_land_end();
-void player_throw_end();
+void player_main(Entity *self);
+void player_air(Entity *self);
+void player_pain(Entity *self);
+void player_knocked_down(Entity *self);
+void player_rise(Entity *self);
+void player_dead(Entity *self);
+void player_held(Entity *self);
+void player_holding(Entity *self);
+void player_grab_attack_end(Entity *self);
+void player_land_end(Entity *self);
+void player_throw_end(Entity *self);
 
 // Places a grabber one pixel nearer the viewer and 36 pixels from its victim
 // and turns it towards the victim (every grab and enemy throw).
 void grab_placement(Entity *grabber, Entity *victim);
 // `grabber`, a player, takes hold of `victim` (started by player_move).
 void player_grab(Entity *grabber, Entity *victim);
-// Takes a life from current_entity (a player) and brings it back or removes it.
-void lose_life();
-// Starts a jump of current_entity; factor 2 doubles its horizontal speed.
-void player_start_jump(int32_t factor);
+// Takes a life from `self` (a player) and brings it back or removes it.
+void lose_life(Entity *self);
+// Starts a jump of `self`; factor 2 doubles its horizontal speed.
+void player_start_jump(Entity *self, int32_t factor);

@@ -9,7 +9,7 @@
 namespace {
 
 Entity *spawn_thrown(float x, float z, float altitude, int32_t direction, const char *model,
-                     void (*flight)()) {
+                     ThinkHook flight) {
     Entity *entity = spawn_entity(x, z, altitude, model);
     if (!entity) return nullptr;
     entity->base = altitude;
@@ -26,8 +26,7 @@ bool outside(float x, float before, float after) {
 
 // Knives and shots fly 2 pixels a tick in their facing until they leave
 // their window around the screen.
-void fly_straight(float before, float after) {
-    Entity *self = current_entity;
+void fly_straight(Entity *self, float before, float after) {
     if (outside(self->x, before, after)) {
         remove_entity(self);
         return;
@@ -67,11 +66,10 @@ Entity *spawn_steam(float x, float z, float altitude) {
     return steam;
 }
 
-void knife_flight() { fly_straight(80.0f, 400.0f); }
-void shot_flight() { fly_straight(180.0f, 500.0f); }
+void knife_flight(Entity *self) { fly_straight(self, 80.0f, 400.0f); }
+void shot_flight(Entity *self) { fly_straight(self, 180.0f, 500.0f); }
 
-void star_flight() {
-    Entity *self = current_entity;
+void star_flight(Entity *self) {
     if (self->base < 0.0f || outside(self->x, 80.0f, 400.0f)) {
         remove_entity(self);
         return;
@@ -83,8 +81,7 @@ void star_flight() {
     self->think_time = tick_count + 1;
 }
 
-void steam_vent() {
-    Entity *self = current_entity;
+void steam_vent(Entity *self) {
     if (outside(self->x, 80.0f, 400.0f)) {
         remove_entity(self);
         return;
@@ -93,8 +90,7 @@ void steam_vent() {
     self->think_time = tick_count + 20 + random_next() % 32;
 }
 
-void steam_rise() {
-    Entity *self = current_entity;
+void steam_rise(Entity *self) {
     if (!self->frame_step) {
         remove_entity(self);
         return;
@@ -103,8 +99,7 @@ void steam_rise() {
     self->altitude = self->base;
 }
 
-void obstacle_flying() {
-    Entity *self = current_entity;
+void obstacle_flying(Entity *self) {
     if (on_ground(self)) {
         remove_entity(self);
         return;

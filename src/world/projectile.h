@@ -13,9 +13,9 @@ Entity *spawn_shot(float x, float z, int32_t direction);
 void spawn_stars(float x, float z, float altitude, int32_t direction);
 Entity *spawn_steam(float x, float z, float altitude);
 
-void knife_flight();
-void shot_flight();
-void star_flight();
-void steam_rise();
-void steam_vent();
-void obstacle_flying();
+void knife_flight(Entity *self);
+void shot_flight(Entity *self);
+void star_flight(Entity *self);
+void steam_rise(Entity *self);
+void steam_vent(Entity *self);
+void obstacle_flying(Entity *self);

@@ -104,7 +104,7 @@ TEST(HostileContent, ModelFilesLoadOrFail) {
         for (int32_t i = 0; i < model_count; ++i)
             for (const Animation *a : loaded_models[i]->animations) {
                 if (!a) continue;
-                EXPECT_LE(a->numframes, MAX_FRAMES);
+                EXPECT_LE(a->frame_count, MAX_FRAMES);
             }
     }
     reset_content();

@@ -56,7 +56,7 @@ TEST_F(ModelFile, NameAndHealthOnlyLeaveEveryOtherDefault) {
     EXPECT_FLOAT_EQ(m->speed, 1.0f);
     EXPECT_EQ(m->type, 0);
     EXPECT_EQ(m->subtype, 0);
-    EXPECT_EQ(m->diesound, 0);
+    EXPECT_EQ(m->die_sound, 0);
     EXPECT_EQ(m->score, 0);
     EXPECT_EQ(m->shadow, 0);
     EXPECT_EQ(m->secret, 0);
@@ -120,19 +120,19 @@ TEST_F(ModelFile, AnimationDefaultsAndItsOwnSettings) {
     EXPECT_EQ(a.loop, 1);
     EXPECT_EQ(a.range_min, 5);
     EXPECT_EQ(a.range_max, 40);
-    EXPECT_EQ(a.throwframe, 2);
-    EXPECT_EQ(a.shootframe, 3);
-    EXPECT_EQ(a.jumpframe, 1);
+    EXPECT_EQ(a.throw_frame, 2);
+    EXPECT_EQ(a.shoot_frame, 3);
+    EXPECT_EQ(a.jump_frame, 1);
     const Animation &b = anim(m, ANIM_FALL);
     EXPECT_EQ(b.loop, 0);
     EXPECT_EQ(b.range_min, -10);
     EXPECT_EQ(b.range_max, 80);
-    EXPECT_EQ(b.throwframe, -1);
-    EXPECT_EQ(b.shootframe, -1);
-    EXPECT_EQ(b.jumpframe, -1);
-    EXPECT_EQ(b.soundid, -1);
-    EXPECT_EQ(b.soundframe, 0);
-    EXPECT_EQ(b.numframes, 1);
+    EXPECT_EQ(b.throw_frame, -1);
+    EXPECT_EQ(b.shoot_frame, -1);
+    EXPECT_EQ(b.jump_frame, -1);
+    EXPECT_EQ(b.sound_id, -1);
+    EXPECT_EQ(b.sound_frame, 0);
+    EXPECT_EQ(b.frame_count, 1);
 }
 
 TEST_F(ModelFile, EveryKeywordFillsItsSlot) {
@@ -155,7 +155,7 @@ TEST_F(ModelFile, DelayCarriesOverAndCountsHundredths) {
                      "frame f/5"});
     EXPECT_EQ(anim(m, ANIM_IDLE).delays[0], 0);
     const Animation &walk = anim(m, ANIM_WALK);
-    ASSERT_EQ(walk.numframes, 3);
+    ASSERT_EQ(walk.frame_count, 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(walk.delays[i], 10) << i;
     EXPECT_EQ(anim(m, ANIM_JUMP).delays[0], 10);
     EXPECT_EQ(anim(m, ANIM_LAND).delays[0], 0);
@@ -193,10 +193,10 @@ TEST_F(ModelFile, AttackPersistsAcrossFramesAndKeepsPowerAndKindAcrossAnim) {
                      "attack 0 0 0 0 0 0", "frame f/4"});
     const Animation &a = anim(m, ANIM_ATTACK1);
     for (int n = 0; n < 2; ++n) {
-        EXPECT_EQ(a.attackboxes[n][0], 40) << n;
-        EXPECT_EQ(a.attackboxes[n][1], 10) << n;
-        EXPECT_EQ(a.attackboxes[n][2], 60) << n;
-        EXPECT_EQ(a.attackboxes[n][3], 20) << n;
+        EXPECT_EQ(a.attack_boxes[n][0], 40) << n;
+        EXPECT_EQ(a.attack_boxes[n][1], 10) << n;
+        EXPECT_EQ(a.attack_boxes[n][2], 60) << n;
+        EXPECT_EQ(a.attack_boxes[n][3], 20) << n;
         EXPECT_EQ(a.attack_damage[n], 8) << n;
         EXPECT_EQ(a.attack_power[n], 1) << n;
         EXPECT_EQ(a.attack_kind[n], ATTACK_KIND_PLAIN) << n;
@@ -204,7 +204,7 @@ TEST_F(ModelFile, AttackPersistsAcrossFramesAndKeepsPowerAndKindAcrossAnim) {
         EXPECT_EQ(animation_box(&a, MAX_FRAMES + n)[2], 60) << n;
     }
     const Animation &b = anim(m, ANIM_ATTACK2);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(b.attackboxes[0][c], 0);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(b.attack_boxes[0][c], 0);
     EXPECT_EQ(b.attack_damage[0], 0);
     EXPECT_EQ(b.attack_power[0], 1); // power outlives "anim"
     EXPECT_EQ(b.moves[0], 0);        // move does not
@@ -231,8 +231,8 @@ TEST_F(ModelFile, BlastAndBurnKnockDownWithTheirKind) {
         EXPECT_EQ(a.attack_kind[0], c.kind) << c.line;
         EXPECT_EQ(a.attack_power[0], c.power) << c.line;
         EXPECT_EQ(a.attack_damage[0], 9) << c.line;
-        EXPECT_EQ(a.attackboxes[0][2], 4) << c.line;
-        EXPECT_EQ(a.attackboxes[0][3], 6) << c.line;
+        EXPECT_EQ(a.attack_boxes[0][2], 4) << c.line;
+        EXPECT_EQ(a.attack_boxes[0][3], 6) << c.line;
         // Kind and power carry into the next animation.
         EXPECT_EQ(anim(m, ANIM_THROW).attack_kind[0], c.kind) << c.line;
         EXPECT_EQ(anim(m, ANIM_THROW).attack_power[0], c.power) << c.line;
@@ -242,16 +242,16 @@ TEST_F(ModelFile, BlastAndBurnKnockDownWithTheirKind) {
 TEST_F(ModelFile, SoundBelongsToTheFrameDefinedNext) {
     Model *m = load({"name Hero", "anim attack3", "frame f/1", "frame f/2", "sound none.wav",
                      "frame f/3", "anim pain", "sound none.wav", "diesound missing.wav"});
-    EXPECT_EQ(anim(m, ANIM_ATTACK3).soundframe, 2);
-    EXPECT_EQ(anim(m, ANIM_ATTACK3).soundid, -1); // missing sample: silent
-    EXPECT_EQ(anim(m, ANIM_PAIN).soundframe, 0);
-    EXPECT_EQ(m->diesound, -1);
+    EXPECT_EQ(anim(m, ANIM_ATTACK3).sound_frame, 2);
+    EXPECT_EQ(anim(m, ANIM_ATTACK3).sound_id, -1); // missing sample: silent
+    EXPECT_EQ(anim(m, ANIM_PAIN).sound_frame, 0);
+    EXPECT_EQ(m->die_sound, -1);
 }
 
 TEST_F(ModelFile, EmptyAndOverlongSoundPathsGiveNoSound) {
     Model *m = load({"name Hero", "anim idle", "sound", "diesound " + std::string(300, 'a')});
-    EXPECT_EQ(anim(m, ANIM_IDLE).soundid, -1);
-    EXPECT_EQ(m->diesound, -1);
+    EXPECT_EQ(anim(m, ANIM_IDLE).sound_id, -1);
+    EXPECT_EQ(m->die_sound, -1);
 }
 
 TEST_F(ModelFile, ThirtyThirdFrameIsIgnoredButItsImageLoads) {
@@ -261,7 +261,7 @@ TEST_F(ModelFile, ThirtyThirdFrameIsIgnoredButItsImageLoads) {
     lines.push_back("frame f/b");
     Model *m = load(lines);
     const Animation &a = anim(m, ANIM_WALK);
-    EXPECT_EQ(a.numframes, 32);
+    EXPECT_EQ(a.frame_count, 32);
     EXPECT_EQ(a.delays[31], 0);
     EXPECT_EQ(sprite_count, 33u);
 }
@@ -278,7 +278,7 @@ TEST_F(ModelFile, FrameSpritesFollowTheOffset) {
 TEST_F(ModelFile, SecondAnimOfANameReplacesTheFirst) {
     Model *m = load({"name Hero", "anim idle", "frame f/1", "frame f/2", "ANIM IDLE", "frame f/3"});
     EXPECT_EQ(m->animations[ANIM_IDLE], animation_pool[1]);
-    EXPECT_EQ(anim(m, ANIM_IDLE).numframes, 1);
+    EXPECT_EQ(anim(m, ANIM_IDLE).frame_count, 1);
     EXPECT_EQ(animation_count, 2);
 }
 
@@ -291,7 +291,7 @@ TEST_F(ModelFile, HugeNumbersSaturateInsteadOfOverflowing) {
     EXPECT_EQ(a.bboxes[0][0], INT32_MAX);
     EXPECT_EQ(a.bboxes[0][1], INT32_MIN);
     EXPECT_EQ(a.bboxes[0][2], INT32_MAX);
-    EXPECT_EQ(a.attackboxes[0][2], INT32_MAX);
+    EXPECT_EQ(a.attack_boxes[0][2], INT32_MAX);
     // The frame's hot spot is held at a size no image reaches.
     EXPECT_EQ(sprite_table[a.sprites[0]]->centre_x, -(1 << 24));
     EXPECT_EQ(sprite_table[a.sprites[0]]->centre_y, 1 << 24);
@@ -332,7 +332,7 @@ TEST_F(ModelFile, NestedLoadRunsBeforeTheNextLine) {
     EXPECT_EQ(find_model("Knife")->health, 2);
     // The outer file goes on with its own animation and arguments.
     EXPECT_EQ(m->health, 9);
-    EXPECT_EQ(anim(m, ANIM_IDLE).numframes, 1);
+    EXPECT_EQ(anim(m, ANIM_IDLE).frame_count, 1);
     EXPECT_EQ(known_model_count, 0);
 }
 
@@ -342,7 +342,7 @@ TEST_F(ModelFile, CommentsBlankLinesAndCrLfAreTolerated) {
     files.gif("f/1", 4, 4);
     Model *m = load({});
     EXPECT_EQ(m->health, 12);
-    EXPECT_EQ(anim(m, ANIM_IDLE).numframes, 2);
+    EXPECT_EQ(anim(m, ANIM_IDLE).frame_count, 2);
 }
 
 struct ErrorCase {
@@ -479,7 +479,7 @@ TEST_F(ModelFile, MissingArgumentsReadAsZero) {
     EXPECT_EQ(walk.attack_power[0], 0);
     EXPECT_EQ(walk.range_min, 0);
     EXPECT_EQ(walk.range_max, 0);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(walk.attackboxes[0][c], 0);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(walk.attack_boxes[0][c], 0);
 }
 
 TEST_F(ModelFile, DeepLoadChainEndsAtTheModelLimit) {

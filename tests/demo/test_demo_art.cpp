@@ -98,9 +98,9 @@ TEST_F(DemoArt, AttackBoxesLieOnTheDrawingAndBodyBoxesAreFilled) {
         for (int32_t a = 0; a < MAX_ANIMS; a++) {
             const Animation *anim = m->animations[a];
             if (!anim) continue;
-            for (int32_t f = 0; f < anim->numframes; f++) {
+            for (int32_t f = 0; f < anim->frame_count; f++) {
                 draw_frame(anim->sprites[f]);
-                const int32_t *box = anim->attackboxes[f];
+                const int32_t *box = anim->attack_boxes[f];
                 if (anim->attack_damage[f] > 0) {
                     attacks++;
                     ASSERT_LT(box[0], box[2]) << where(m, a, f);
@@ -136,7 +136,7 @@ TEST_F(DemoArt, EnemyTypeModelsWithoutPainHaveNoBodyBoxes) {
         if (m->type != MODEL_TYPE_ENEMY || m->animations[ANIM_PAIN]) continue;
         checked++;
         for (int32_t a = 0; a < MAX_ANIMS; a++)
-            for (int32_t f = 0; m->animations[a] && f < m->animations[a]->numframes; f++)
+            for (int32_t f = 0; m->animations[a] && f < m->animations[a]->frame_count; f++)
                 EXPECT_EQ(m->animations[a]->bbox_on[f], 0) << where(m, a, f) << " can be grabbed";
     }
     EXPECT_EQ(checked, 3); // Knife, Shot and Star
@@ -157,7 +157,7 @@ TEST_F(DemoArt, StandingBlowsReachObstaclesButPassOverTheFallen) {
         const Animation *fall = m->animations[ANIM_FALL];
         if (m->type == MODEL_TYPE_OBSTACLE && idle && idle->bbox_on[0]) obstacles++;
         if (m->type == MODEL_TYPE_ENEMY && m->animations[ANIM_PAIN] && fall &&
-            fall->bbox_on[fall->numframes - 1])
+            fall->bbox_on[fall->frame_count - 1])
             fallen++;
     }
     for (int32_t h = 0; h < model_count; h++) {
@@ -166,10 +166,10 @@ TEST_F(DemoArt, StandingBlowsReachObstaclesButPassOverTheFallen) {
         for (int32_t a : {ANIM_ATTACK1, ANIM_ATTACK2, ANIM_ATTACK3}) {
             const Animation *anim = hero->animations[a];
             ASSERT_TRUE(anim) << hero->name;
-            for (int32_t f = 0; f < anim->numframes; f++) {
+            for (int32_t f = 0; f < anim->frame_count; f++) {
                 if (anim->attack_damage[f] <= 0) continue;
                 blows++;
-                const int32_t *blow = anim->attackboxes[f];
+                const int32_t *blow = anim->attack_boxes[f];
                 for (int32_t i = 0; i < model_count; i++) {
                     const Model *m = loaded_models[i];
                     const Animation *idle = m->animations[ANIM_IDLE];
@@ -179,8 +179,8 @@ TEST_F(DemoArt, StandingBlowsReachObstaclesButPassOverTheFallen) {
                             << where(hero, a, f) << " passes over the " << m->name;
                     }
                     if (m->type == MODEL_TYPE_ENEMY && m->animations[ANIM_PAIN] && fall &&
-                        fall->bbox_on[fall->numframes - 1]) {
-                        EXPECT_FALSE(overlaps(blow, fall->bboxes[fall->numframes - 1]))
+                        fall->bbox_on[fall->frame_count - 1]) {
+                        EXPECT_FALSE(overlaps(blow, fall->bboxes[fall->frame_count - 1]))
                             << where(hero, a, f) << " hits " << m->name << " lying down";
                     }
                 }
@@ -215,14 +215,14 @@ TEST_F(DemoArt, CharactersAreSixtyToNinetyPixelsTallWithFullAnimationSets) {
         for (int32_t a : hero
                              ? std::vector<int32_t>(std::begin(HERO_ANIMS), std::end(HERO_ANIMS))
                              : std::vector<int32_t>(std::begin(ENEMY_ANIMS), std::end(ENEMY_ANIMS)))
-            EXPECT_TRUE(m->animations[a] && m->animations[a]->numframes > 0)
+            EXPECT_TRUE(m->animations[a] && m->animations[a]->frame_count > 0)
                 << m->name << " lacks " << animation_keyword(a);
         ASSERT_TRUE(m->animations[ANIM_IDLE]);
         draw_frame(m->animations[ANIM_IDLE]->sprites[0]);
         int h = drawn_height();
         EXPECT_GE(h, 60) << m->name;
         EXPECT_LE(h, 90) << m->name;
-        EXPECT_GE(m->animations[ANIM_WALK]->numframes, 6) << m->name << ": walk cycle too short";
+        EXPECT_GE(m->animations[ANIM_WALK]->frame_count, 6) << m->name << ": walk cycle too short";
         if (hero) {
             EXPECT_GE(m->icon, 0) << m->name << " has no icon";
             EXPECT_NE(m->remaps[0], nullptr) << m->name << " has no remap for player 2";
@@ -238,7 +238,7 @@ TEST_F(DemoArt, SpritesUseTheFixedPaletteHalf) {
         const Model *m = loaded_models[i];
         for (int32_t a = 0; a < MAX_ANIMS; a++) {
             const Animation *anim = m->animations[a];
-            for (int32_t f = 0; anim && f < anim->numframes; f++) {
+            for (int32_t f = 0; anim && f < anim->frame_count; f++) {
                 draw_frame(anim->sprites[f]);
                 int high = 0;
                 for (int32_t p = 0; p < CANVAS * CANVAS; p++)

@@ -117,7 +117,8 @@ uint32_t fight() {
     // Holding someone (or held): knees and the throw come from Attack.
     if (me->link) return pulse(7) ? CONTROL_ATTACK : 0;
     // A bike coming along: into its lane, facing it, and punch as it arrives.
-    for (const Entity *e : entity_pool) {
+    for (const Entity &record : entity_pool) {
+        const Entity *e = &record;
         if (!hostile(e) || !e->model || e->model->subtype != MODEL_SUBTYPE_BIKER) continue;
         if (e->x < scroll_position - 60.0f || e->x > scroll_position + 380.0f) continue;
         bool coming = (e->x_speed > 0.0f && e->x < me->x) || (e->x_speed < 0.0f && e->x > me->x);
@@ -130,7 +131,8 @@ uint32_t fight() {
         return dx < 60.0f && pulse(5) ? CONTROL_ATTACK : 0;
     }
     // A shot or a knife coming along this lane: step out of it.
-    for (const Entity *e : entity_pool) {
+    for (const Entity &record : entity_pool) {
+        const Entity *e = &record;
         if (!entity_live(e) || !e->model || !is_missile(e->model->name)) continue;
         bool coming = (e->direction && e->x < me->x) || (!e->direction && e->x > me->x);
         if (!coming || std::fabs(e->x - me->x) > 160.0f || std::fabs(e->z - me->z) > 14.0f)
@@ -142,7 +144,8 @@ uint32_t fight() {
     }
     // Low on health: food first.
     if (me->health * 2 < me->max_health) {
-        for (Entity *e : entity_pool) {
+        for (Entity &record : entity_pool) {
+            Entity *e = &record;
             if (!entity_live(e) || !(e->type & TYPE_ITEM)) continue;
             if (e->x < scroll_position || e->x > scroll_position + 320.0f) continue;
             if (terrain_at(int32_t(e->x), int32_t(e->z)) != 0) continue;
@@ -154,7 +157,8 @@ uint32_t fight() {
     Entity *target = nullptr;
     float best = 1e9f;
     const Entity *unseen = nullptr;
-    for (Entity *e : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *e = &record;
         if (!hostile(e)) continue;
         // One beyond the screen's edges cannot be reached (the screen holds
         // the players): walking away draws it in.
@@ -185,7 +189,8 @@ uint32_t fight() {
         return walk_to(me, away, 180.0f);
     }
     // Nothing to fight near: pick up what lies about, else go on.
-    for (Entity *e : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *e = &record;
         if (!entity_live(e) || !(e->type & TYPE_ITEM)) continue;
         if (std::fabs(e->x - me->x) > 200.0f) continue;
         if (terrain_at(int32_t(e->x), int32_t(e->z)) != 0) continue;
@@ -253,12 +258,12 @@ void bot_poll(ControlState *states, int count) {
         if (bot.log && level_now && entity_live(me)) {
             std::fprintf(bot.log, "  frame %d: x %.1f z %.1f scroll %.1f held %03x health %d\n",
                          bot.frame, me->x, me->z, scroll_position, held, me->health);
-            for (const Entity *e : entity_pool)
-                if (entity_live(e) && e != me)
+            for (const Entity &e : entity_pool)
+                if (e.exists && &e != me)
                     std::fprintf(bot.log,
                                  "    %s type %d x %.1f z %.1f a %.1f health %d p %d vx %.1f\n",
-                                 e->name, e->type, e->x, e->z, e->altitude, e->health,
-                                 e->projectile, e->x_speed);
+                                 e.name, e.type, e.x, e.z, e.altitude, e.health, e.projectile,
+                                 e.x_speed);
         }
     }
     if (bot.frame > BOT_FRAME_LIMIT) {

@@ -45,8 +45,8 @@ class PlayerSelect : public ::testing::Test {
     // The selection entity standing for player `index`, found by place.
     static Entity *selection(int index) {
         const float x = index == 0 ? 83.0f : 238.0f;
-        for (Entity *e : entity_pool)
-            if (entity_live(e) && e->x == x && e->z == 230.0f) return e;
+        for (Entity &e : entity_pool)
+            if (e.exists && e.x == x && e.z == 230.0f) return &e;
         return nullptr;
     }
 };

@@ -59,7 +59,7 @@ TEST_F(StatsTest, WorldHashCoversSlotPositionHealthAnimationAndFrame) {
     thug->frame = 0;
     int32_t slot = -1, anim = -1;
     for (int32_t i = 0; i < MAX_ENTITIES; ++i)
-        if (entity_pool[i] == thug) slot = i;
+        if (&entity_pool[i] == thug) slot = i;
     for (int32_t id = 0; id < MAX_ANIMS; ++id)
         if (thug->model->animations[id] == thug->animation) anim = id;
     ASSERT_GE(anim, 0);

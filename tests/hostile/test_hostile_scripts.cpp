@@ -121,7 +121,7 @@ TEST_F(HostileScript, ModelLimitsOfFramesAndAnimations) {
         EXPECT_EQ(animation_count, c.anims);
         const Animation *last = model->animations[c.anims % 2 ? ANIM_IDLE : ANIM_WALK];
         ASSERT_NE(last, nullptr);
-        EXPECT_EQ(last->numframes, c.numframes);
+        EXPECT_EQ(last->frame_count, c.numframes);
         // Every "frame" line loads its picture, dropped frames included.
         EXPECT_EQ(sprite_count, uint32_t(c.anims * c.frames));
     }

@@ -281,7 +281,8 @@ std::string World::path_of(const std::string &name) const { return dir_->file(na
 
 std::vector<Entity *> live_entities(const std::string &model_name) {
     std::vector<Entity *> out;
-    for (Entity *e : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *e = &record;
         if (e && e->exists && e->model && model_name == e->model->name) out.push_back(e);
     }
     return out;

@@ -36,7 +36,7 @@ struct AnimationTest : ::testing::Test {
         e->direction = 1;
         return e;
     }
-    int step_id(Entity *e) { return e->model->animations[ANIM_WALK]->soundid; }
+    int step_id(Entity *e) { return e->model->animations[ANIM_WALK]->sound_id; }
 };
 
 TEST_F(AnimationTest, SetAnimationOfTheCurrentOneChangesNothing) {
@@ -86,7 +86,7 @@ TEST_F(AnimationTest, EachArrivalMovesInTheFacingOfThatMoment) {
 TEST_F(AnimationTest, SoundPlaysOnArrivalAtItsFrameOnly) {
     Entity *e = dancer();
     set_animation(e, ANIM_RISE); // sound on frame 2
-    int id = e->animation->soundid;
+    int id = e->animation->sound_id;
     EXPECT_FALSE(world.playing(id));
     world.step(5); // frame 1
     EXPECT_FALSE(world.playing(id));
@@ -94,8 +94,8 @@ TEST_F(AnimationTest, SoundPlaysOnArrivalAtItsFrameOnly) {
     EXPECT_TRUE(world.playing(id));
     // Sample 0 never plays as an animation sound.
     world.stop_sounds();
-    e->animation->soundid = 0;
-    e->animation->soundframe = 0;
+    e->animation->sound_id = 0;
+    e->animation->sound_frame = 0;
     restart_animation(e, ANIM_RISE);
     EXPECT_FALSE(world.playing(0));
 }
@@ -138,8 +138,8 @@ TEST_F(AnimationTest, WalkingBackwardsWrapsToTheLastFrame) {
 TEST_F(AnimationTest, AnimationWithoutFramesEndsAtOnce) {
     Entity *e = dancer();
     Animation *empty = e->model->animations[ANIM_FALL];
-    int saved = empty->numframes;
-    empty->numframes = 0;
+    int saved = empty->frame_count;
+    empty->frame_count = 0;
     set_animation(e, ANIM_FALL);
     EXPECT_EQ(e->frame_step, 0);
     EXPECT_EQ(e->sprite, -1);
@@ -147,7 +147,7 @@ TEST_F(AnimationTest, AnimationWithoutFramesEndsAtOnce) {
     e->remove_at_end = 1;
     world.step(2);
     EXPECT_EQ(e->exists, 0);
-    empty->numframes = saved;
+    empty->frame_count = saved;
 }
 
 TEST_F(AnimationTest, BadStartsEndTheProgram) {

@@ -215,8 +215,7 @@ TEST_F(CombatTest, PlayersHurtPlayersForHalfAndTimeOverToo) {
     EXPECT_EQ(p2->health, 49); // 3 / 2
     EXPECT_EQ(player_slots[1].opponent, p1);
     EXPECT_EQ(p2->invulnerable_until, 42u);
-    current_entity = p1;
-    player_take_damage(p1, 1000, 1, 0); // the time-over rule
+    player_take_damage(p1, p1, 1000, 1, 0); // the time-over rule
     EXPECT_EQ(p1->health, 50 - 500);
     EXPECT_EQ(p1->think, player_knocked_down);
     EXPECT_EQ(player_slots[0].opponent, nullptr); // not itself
@@ -253,8 +252,7 @@ TEST_F(CombatTest, BossDeathSweepsEveryEnemyAndWinsTheLevel) {
     Entity *b = enemy("Ghoul", 400, 180);
     Entity *crate = world.spawn("Crate", 500, 200);
     crate->take_damage = obstacle_take_damage;
-    current_entity = boss;
-    enemy_take_damage(hero, 25, 0, 0);
+    enemy_take_damage(boss, hero, 25, 0, 0);
     EXPECT_TRUE(level_run.level_complete);
     for (Entity *e : {a, b}) {
         EXPECT_LT(e->health, -900000);
@@ -262,8 +260,9 @@ TEST_F(CombatTest, BossDeathSweepsEveryEnemyAndWinsTheLevel) {
         EXPECT_GT(e->altitude, 0.0f); // tossed
     }
     EXPECT_EQ(crate->health, 3);
-    EXPECT_EQ(current_entity, boss);
-    EXPECT_EQ(boss->think, enemy_knocked_down); // a dead enemy always falls
+    // The sweep over, the rest of the boss's own hook acts on the boss: a
+    // dead enemy always falls.
+    EXPECT_EQ(boss->think, enemy_knocked_down);
     level_run.level_complete = false;
 }
 
@@ -271,14 +270,12 @@ TEST_F(CombatTest, DeathSoundPlaysSampleZeroByDefaultAndNothingWhenItFailed) {
     Entity *hero = world.spawn_player_at(0, "Hero", 0, 200);
     Entity *thug = enemy("Thug", 100, 200);
     Entity *ghoul = enemy("Ghoul", 200, 200);
-    ASSERT_EQ(thug->model->diesound, 0);
-    ASSERT_EQ(ghoul->model->diesound, -1);
+    ASSERT_EQ(thug->model->die_sound, 0);
+    ASSERT_EQ(ghoul->model->die_sound, -1);
     world.stop_sounds();
-    current_entity = ghoul;
-    enemy_take_damage(hero, 50, 0, 0);
+    enemy_take_damage(ghoul, hero, 50, 0, 0);
     EXPECT_EQ(world.playing_count(0), 0);
-    current_entity = thug;
-    enemy_take_damage(hero, 50, 0, 0);
+    enemy_take_damage(thug, hero, 50, 0, 0);
     EXPECT_EQ(world.playing_count(0), 1); // sample 0: the beat, loaded first
 }
 
@@ -318,8 +315,7 @@ TEST_F(CombatTest, TwoPlayerItemNeedsTwoPlayers) {
         Entity *crate = world.spawn("Crate", 100, 200);
         std::strcpy(crate->item_name, "Apple");
         crate->item_needs_two_players = 1;
-        current_entity = crate;
-        obstacle_take_damage(hero, 5, 0, 0);
+        obstacle_take_damage(crate, hero, 5, 0, 0);
         EXPECT_EQ(live_entities("Apple").size(), players == 2 ? 1u : 0u) << players;
     }
 }
@@ -330,10 +326,9 @@ TEST_F(CombatTest, EveryBikerHitReleasesTheRider) {
         Entity *bike = world.spawn("Bike", 100, 200);
         bike->take_damage = biker_take_damage;
         bike->think = biker_ride;
-        current_entity = bike;
         size_t riders_before = live_entities("K'").size();
         uint32_t score_before = player_slots[0].score;
-        biker_take_damage(hero, damage, 0, 0);
+        biker_take_damage(bike, hero, damage, 0, 0);
         std::vector<Entity *> riders = live_entities("K'");
         ASSERT_EQ(riders.size(), riders_before + 1) << damage;
         Entity *rider = riders.back();
@@ -348,7 +343,7 @@ TEST_F(CombatTest, EveryBikerHitReleasesTheRider) {
         EXPECT_EQ(bike->think_time, tick_count + 2);
         EXPECT_EQ(player_slots[0].score, score_before + uint32_t(damage)); // 1 x damage
         // The empty bike releases nobody else.
-        biker_take_damage(hero, damage, 0, 0);
+        biker_take_damage(bike, hero, damage, 0, 0);
         EXPECT_EQ(live_entities("K'").size(), riders_before + 1);
     }
 }
@@ -356,13 +351,11 @@ TEST_F(CombatTest, EveryBikerHitReleasesTheRider) {
 TEST_F(CombatTest, BlastKnocksDownAndMakesAProjectile) {
     Entity *hero = world.spawn_player_at(0, "Hero", 0, 200);
     Entity *thug = enemy("Thug", 100, 200);
-    current_entity = thug;
-    enemy_take_damage(hero, 1, 0, ATTACK_KIND_BLAST);
+    enemy_take_damage(thug, hero, 1, 0, ATTACK_KIND_BLAST);
     EXPECT_EQ(thug->projectile, 1);
     EXPECT_EQ(thug->think, enemy_knocked_down);
     Entity *p2 = world.spawn_player_at(1, "Hero", 50, 200);
-    current_entity = p2;
-    player_take_damage(thug, 1, 0, ATTACK_KIND_BLAST);
+    player_take_damage(p2, thug, 1, 0, ATTACK_KIND_BLAST);
     EXPECT_EQ(p2->projectile, 1);
     EXPECT_EQ(p2->think, player_knocked_down);
     EXPECT_EQ(p2->direction, 1); // faces the attacker
@@ -372,10 +365,9 @@ TEST_F(CombatTest, HolderGrabAttackDoesNotFreeTheHeldPlayer) {
     Entity *thug = enemy("Thug", 100, 200);
     Entity *hero = world.spawn_player_at(0, "Hero", 80, 200);
     link_entities(thug, hero);
-    current_entity = hero;
-    player_take_damage(thug, 1, 0, 0);
+    player_take_damage(hero, thug, 1, 0, 0);
     EXPECT_EQ(hero->link, thug);
-    player_take_damage(thug, 1, 1, 0); // a knock-down frees
+    player_take_damage(hero, thug, 1, 1, 0); // a knock-down frees
     EXPECT_EQ(hero->link, nullptr);
 }
 

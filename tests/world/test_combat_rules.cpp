@@ -147,8 +147,7 @@ TEST_F(CombatRulesTest, StandingPlayerHitLightlyFlinchesOtherwiseFalls) {
             hero->frame = 1;
             hero->think = player_pain;
         }
-        current_entity = hero;
-        player_take_damage(brute, c.damage, c.knockdown, c.kind);
+        player_take_damage(hero, brute, c.damage, c.knockdown, c.kind);
         EXPECT_EQ(hero->health, c.health - c.damage);
         EXPECT_EQ(hero->jumping, 0);
         if (c.pain) {
@@ -237,7 +236,6 @@ Entity *fighter_deciding(World &world, RangeSet in) {
     }
     fighter->think = enemy_attack_choice;
     fighter->action_time = tick_count;
-    current_entity = fighter;
     return fighter;
 }
 
@@ -269,7 +267,7 @@ TEST_F(CombatRulesTest, AttackChoiceLetsLaterAttacksWinOnTheirDraws) {
         Entity *fighter = fighter_deciding(world, c.in);
         ASSERT_TRUE(script_draws(c.draws));
         uint32_t before = random_seed;
-        enemy_attack_choice();
+        enemy_attack_choice(fighter);
         EXPECT_EQ(fighter->think, enemy_attacking);
         EXPECT_TRUE(playing_anim(fighter, c.expected));
         // One draw for each of attack2 and attack3 in range, none else.
@@ -281,7 +279,7 @@ TEST_F(CombatRulesTest, AttackChoiceLetsLaterAttacksWinOnTheirDraws) {
 TEST_F(CombatRulesTest, AttackChoiceWithNothingInRangeGoesBackToWalking) {
     Entity *fighter = fighter_deciding(world, {false, false, false});
     uint32_t before = random_seed;
-    enemy_attack_choice();
+    enemy_attack_choice(fighter);
     EXPECT_EQ(fighter->think, enemy_main);
     EXPECT_TRUE(playing_anim(fighter, ANIM_IDLE));
     EXPECT_EQ(random_seed, before);
@@ -292,12 +290,12 @@ TEST_F(CombatRulesTest, AttackChoiceWaitsFacingThePlayerUntilItsTick) {
     fighter->direction = 0;
     fighter->action_time = tick_count + 1;
     uint32_t before = random_seed;
-    enemy_attack_choice();
+    enemy_attack_choice(fighter);
     EXPECT_EQ(fighter->think, enemy_attack_choice);
     EXPECT_EQ(fighter->direction, 1);
     EXPECT_EQ(random_seed, before);
     tick_count += 1;
-    enemy_attack_choice();
+    enemy_attack_choice(fighter);
     EXPECT_EQ(fighter->think, enemy_attacking);
 }
 

@@ -32,7 +32,7 @@ struct BoxViewTest : ::testing::Test {
         const int32_t body[4] = {-10, -40, 10, 0};
         const int32_t attack[4] = {5, -30, 35, -20};
         std::copy(body, body + 4, a->bboxes[0]);
-        std::copy(attack, attack + 4, a->attackboxes[0]);
+        std::copy(attack, attack + 4, a->attack_boxes[0]);
         thug->frame = 0;
         colour_white = WHITE;
         colour_red = RED;
@@ -99,13 +99,13 @@ TEST_F(BoxViewTest, OutlinesAreDrawnInTheNamedColours) {
 
 TEST_F(BoxViewTest, WhatHasNoBoxDrawsNone) {
     ScreenBox box;
-    thug->animation->attackboxes[0][0] = thug->animation->attackboxes[0][1] = 0;
-    thug->animation->attackboxes[0][2] = thug->animation->attackboxes[0][3] = 0;
+    thug->animation->attack_boxes[0][0] = thug->animation->attack_boxes[0][1] = 0;
+    thug->animation->attack_boxes[0][2] = thug->animation->attack_boxes[0][3] = 0;
     EXPECT_FALSE(entity_screen_box(thug, true, &box)) << "an all-zero attack box is no attack";
     thug->animation->bbox_on[0] = 0;
     EXPECT_FALSE(entity_screen_box(thug, false, &box)) << "a frame without its body box flag";
     thug->animation->bbox_on[0] = 1;
-    thug->frame = thug->animation->numframes; // past the frames
+    thug->frame = thug->animation->frame_count; // past the frames
     EXPECT_FALSE(entity_screen_box(thug, false, &box));
     thug->frame = -1;
     EXPECT_FALSE(entity_screen_box(thug, false, &box));

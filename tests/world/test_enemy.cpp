@@ -184,12 +184,11 @@ TEST_F(EnemyTest, RandomNumbersAreDrawnOnlyWhereDecisionsNeedThem) {
     // A knock-down draws one for its toss; pain draws none.
     Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
     Entity *thug = world.spawn_enemy_at("Thug", 130, 200);
-    current_entity = thug;
     uint32_t before = random_seed;
-    enemy_take_damage(hero, 1, 0, 0);
+    enemy_take_damage(thug, hero, 1, 0, 0);
     EXPECT_EQ(random_seed, before);
     thug->invulnerable_until = 0;
-    enemy_take_damage(hero, 1, 1, 0);
+    enemy_take_damage(thug, hero, 1, 1, 0);
     EXPECT_EQ(random_seed, seed_after(before, 1));
 }
 
@@ -250,8 +249,7 @@ TEST_F(EnemyTest, GrabberSeizesAPlayerInFrontAndLetsGoAfterItsGrab) {
     hero->think = nullptr;
     Entity *grabber = world.spawn_enemy_at("Grabber", 129, 200);
     grabber->direction = 0;
-    current_entity = grabber;
-    EXPECT_EQ(enemy_move(-1.0f, 0.0f), 1);
+    EXPECT_TRUE(enemy_move(grabber, -1.0f, 0.0f));
     EXPECT_EQ(grabber->link, hero);
     EXPECT_EQ(hero->link, grabber);
     EXPECT_EQ(hero->think, player_held);
@@ -271,11 +269,10 @@ TEST_F(EnemyTest, ThrowerThrowsAPlayerInFrontButNotOneBehind) {
     Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
     Entity *thrower = world.spawn_enemy_at("Thrower", 129, 200);
     thrower->direction = 1; // facing away: the player is behind
-    current_entity = thrower;
-    EXPECT_EQ(enemy_move(-1.0f, 0.0f), 0);
+    EXPECT_FALSE(enemy_move(thrower, -1.0f, 0.0f));
     EXPECT_EQ(hero->think, player_main);
     thrower->direction = 0;
-    EXPECT_EQ(enemy_move(-1.0f, 0.0f), 1);
+    EXPECT_TRUE(enemy_move(thrower, -1.0f, 0.0f));
     EXPECT_EQ(hero->think, player_knocked_down);
     EXPECT_EQ(hero->projectile, 1);
     EXPECT_EQ(hero->landing_damage, 21);
@@ -292,8 +289,7 @@ TEST_F(EnemyTest, KnockedDownEnemyLiesDownAndGetsUp) {
     Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
     Entity *thug = world.spawn_enemy_at("Thug", 130, 200);
     thug->direction = 0;
-    current_entity = thug;
-    enemy_take_damage(hero, 2, 1, 0);
+    enemy_take_damage(thug, hero, 2, 1, 0);
     EXPECT_EQ(thug->think, enemy_knocked_down);
     EXPECT_GE(thug->toss_speed, 2.5f);
     EXPECT_LT(thug->toss_speed, 3.5f);
@@ -310,8 +306,7 @@ TEST_F(EnemyTest, KnockedDownEnemyLiesDownAndGetsUp) {
 TEST_F(EnemyTest, DeadEnemyBlinksAndIsRemovedFourHundredTicksAfterLyingDown) {
     Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
     Entity *thug = world.spawn_enemy_at("Thug", 130, 200);
-    current_entity = thug;
-    enemy_take_damage(hero, 50, 0, 0);
+    enemy_take_damage(thug, hero, 50, 0, 0);
     world.step_until([&] { return thug->think == enemy_down; });
     // Its first think lying there.
     world.step_until([&] { return thug->think == enemy_remove_body; });
@@ -328,8 +323,7 @@ TEST_F(EnemyTest, RemovedBossBodyWinsTheLevelAgain) {
     Entity *boss = world.spawn_enemy_at("Thug", 130, 200);
     boss->boss = 1;
     boss->health = 0;
-    current_entity = boss;
-    enemy_remove_body();
+    enemy_remove_body(boss);
     EXPECT_EQ(boss->exists, 0);
     EXPECT_TRUE(level_run.level_complete);
     level_run.level_complete = false;

@@ -30,7 +30,7 @@ struct EntityTest : ::testing::Test {
 };
 
 int think_calls = 0;
-void counting_think() { ++think_calls; }
+void counting_think(Entity *) { ++think_calls; }
 
 TEST_F(EntityTest, CreationCopiesTheModelAndStartsIdle) {
     Entity *e = world.spawn("thug", 40.5f, 180.0f, 3.0f); // name compared without case
@@ -60,7 +60,7 @@ TEST_F(EntityTest, PoolHoldsOneHundredFiftyAndThenRefusesQuietly) {
     remove_entity(made[7]);
     remove_entity(made[3]);
     Entity *again = world.spawn("Crate", 0, 200);
-    EXPECT_EQ(again, entity_pool[3]);
+    EXPECT_EQ(again, &entity_pool[3]);
 }
 
 TEST_F(EntityTest, UnknownModelCreatesNothing) {
@@ -146,24 +146,23 @@ TEST_F(EntityTest, NearestPlayerPrefersTheOneInFrontAndPlayerTwoOnATie) {
     Entity *thug = world.spawn("Thug", 100, 200);
     Entity *p1 = world.spawn("Hero", 50, 200);
     Entity *p2 = world.spawn("Hero", 180, 200);
-    current_entity = thug;
-    EXPECT_EQ(nearest_player(), nullptr);
+    EXPECT_EQ(nearest_player(thug), nullptr);
     player_slots[1].entity = p2;
-    EXPECT_EQ(nearest_player(), p2);
+    EXPECT_EQ(nearest_player(thug), p2);
     player_slots[0].entity = p1;
     // One on each side: the one it faces, whatever the distance.
     thug->direction = 0;
-    EXPECT_EQ(nearest_player(), p1);
+    EXPECT_EQ(nearest_player(thug), p1);
     thug->direction = 1;
-    EXPECT_EQ(nearest_player(), p2);
+    EXPECT_EQ(nearest_player(thug), p2);
     // Same side: Manhattan distance, a tie going to player 2.
     p1->x = 130;
     p1->z = 210; // 30 + 10
     p2->x = 120;
     p2->z = 180; // 20 + 20
-    EXPECT_EQ(nearest_player(), p2);
+    EXPECT_EQ(nearest_player(thug), p2);
     p1->z = 209; // 39 < 40
-    EXPECT_EQ(nearest_player(), p1);
+    EXPECT_EQ(nearest_player(thug), p1);
 }
 
 TEST_F(EntityTest, ChangeModelAndItsFatalMessages) {
@@ -272,19 +271,23 @@ TEST_F(GravityTest, BeyondTheEndHoleDropsBehindTheFloor) {
 }
 
 TEST_F(GravityTest, FallingOutCallsTheHookWithTenThousand) {
+    static Entity *got_self;
     static Entity *got_attacker;
     static int got_damage;
+    got_self = nullptr;
     got_attacker = nullptr;
     got_damage = 0;
     world.level();
     Entity *e = world.spawn("Thug", 100, 200, -249.5f);
     e->base = HOLE_BASE;
     e->toss_speed = -1.0f;
-    e->take_damage = [](Entity *attacker, int32_t damage, int32_t, int32_t) {
+    e->take_damage = [](Entity *self, Entity *attacker, int32_t damage, int32_t, int32_t) {
+        got_self = self;
         got_attacker = attacker;
         got_damage = damage;
     };
     world.step(1);
+    EXPECT_EQ(got_self, e);
     EXPECT_EQ(got_attacker, e);
     EXPECT_EQ(got_damage, 10000);
     EXPECT_EQ(e->exists, 1); // the hook decides

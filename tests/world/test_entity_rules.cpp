@@ -64,7 +64,7 @@ BlendTable *uniform_blend_table(uint8_t value) {
 
 int hits_taken = 0;
 Entity *last_attacker = nullptr;
-void counting_take_damage(Entity *attacker, int32_t, int32_t, int32_t) {
+void counting_take_damage(Entity *, Entity *attacker, int32_t, int32_t, int32_t) {
     ++hits_taken;
     last_attacker = attacker;
 }
@@ -93,9 +93,9 @@ struct EntityRulesTest : ::testing::Test {
     }
     // A new entity of the model in exactly that slot of a full pool.
     Entity *spawn_in_slot(int32_t slot, const char *model, float x) {
-        remove_entity(entity_pool[slot]);
+        remove_entity(&entity_pool[slot]);
         Entity *e = world.spawn(model, x, 200);
-        EXPECT_EQ(e, entity_pool[slot]);
+        EXPECT_EQ(e, &entity_pool[slot]);
         return e;
     }
 };

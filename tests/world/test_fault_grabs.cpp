@@ -17,6 +17,7 @@
 #include "world/entity.h"
 #include "world/movement.h"
 #include "world/player.h"
+#include "world/player_slot.h"
 #include "world/projectile.h"
 
 namespace {
@@ -61,6 +62,30 @@ TEST_F(GrabDuringMoveTest, KnockedDownGrabberLandingOnAPlayerLetsGoAfterItsGrab)
     ASSERT_EQ(hero->think, player_held);
     EXPECT_EQ(grabber->think, enemy_grab_end);
     expect_hero_let_go(hero, grabber);
+}
+
+// Thrown, it lands in front of a standing player: the landing move seizes
+// the player, and the landing still hurts the thrown enemy, for the
+// thrower's points, and ends its flight as a projectile.
+TEST_F(GrabDuringMoveTest, ThrownGrabberSeizingAsItLandsStillTakesItsLandingDamage) {
+    Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
+    Entity *grabber = world.spawn_enemy_at("Grabber", 101, 200);
+    grabber->direction = 0;
+    grabber->health = 50;
+    grabber->player_index = 0; // thrown by player 1
+    grabber->projectile = 1;
+    grabber->landing_damage = 21;
+    set_animation(grabber, ANIM_FALL);
+    grabber->think = enemy_knocked_down;
+    grabber->altitude = 0.5f; // about to land
+    grabber->toss_speed = 0.0f;
+    world.step_until([&] { return grabber->think != enemy_knocked_down; }, 20);
+    ASSERT_EQ(grabber->think, enemy_grab_end) << "the landing seizes the player in front";
+    EXPECT_EQ(hero->think, player_held);
+    EXPECT_EQ(grabber->health, 50 - 21);
+    EXPECT_EQ(grabber->projectile, 0);
+    EXPECT_EQ(grabber->landing_damage, 0);
+    EXPECT_EQ(player_slots[0].score, 21u);
 }
 
 // The last step of a retreat touches the player it backs away from.

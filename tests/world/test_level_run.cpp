@@ -29,7 +29,8 @@ uint32_t script_held = 0;
 // The nearest live enemy to the player, or null.
 Entity *nearest_enemy(const Entity *player) {
     Entity *best = nullptr;
-    for (Entity *e : entity_pool) {
+    for (Entity &record : entity_pool) {
+        Entity *e = &record;
         if (!entity_live(e) || !(e->type & TYPE_ENEMY) || e->health <= 0) continue;
         if (!best || std::fabs(e->x - player->x) < std::fabs(best->x - player->x)) best = e;
     }

@@ -58,20 +58,18 @@ TEST_F(MovementTest, EndHoleIsASlantedEdgeInsideTheWidth) {
 TEST_F(MovementTest, ObstacleBlocksOnlyTheAxisThatRunsIntoIt) {
     Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
     world.spawn("Crate", 125, 200); // directly to the right
-    current_entity = hero;
-    EXPECT_EQ(player_move(2.0f, 1.0f), 1);
+    EXPECT_FALSE(player_move(hero, 2.0f, 1.0f));
     EXPECT_FLOAT_EQ(hero->x, 100);
     EXPECT_FLOAT_EQ(hero->z, 201);
     // Moving away from it is free.
-    player_move(-2.0f, 0.0f);
+    player_move(hero, -2.0f, 0.0f);
     EXPECT_FLOAT_EQ(hero->x, 98);
 }
 
 TEST_F(MovementTest, ObstacleInDepthBlocksTheDepthPart) {
     Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
     world.spawn("Crate", 100, 209); // below, within reach of 3 steps
-    current_entity = hero;
-    player_move(1.0f, 3.0f);
+    player_move(hero, 1.0f, 3.0f);
     EXPECT_FLOAT_EQ(hero->x, 101);
     EXPECT_FLOAT_EQ(hero->z, 200);
 }
@@ -79,15 +77,14 @@ TEST_F(MovementTest, ObstacleInDepthBlocksTheDepthPart) {
 TEST_F(MovementTest, PlayerStaysInsideTheBandAndTheScreen) {
     scroll_position = 400;
     Entity *hero = world.spawn_player_at(0, "Hero", 710, 160);
-    current_entity = hero;
-    player_move(0.0f, -0.5f);
+    player_move(hero, 0.0f, -0.5f);
     EXPECT_FLOAT_EQ(hero->z, 160);
-    player_move(3.0f, 0.0f);
+    player_move(hero, 3.0f, 0.0f);
     EXPECT_FLOAT_EQ(hero->x, 710);
-    player_move(0.0f, 100.0f);
+    player_move(hero, 0.0f, 100.0f);
     EXPECT_FLOAT_EQ(hero->z, 232);
     hero->x = 405;
-    player_move(-1.0f, 0.0f);
+    player_move(hero, -1.0f, 0.0f);
     EXPECT_FLOAT_EQ(hero->x, 410);
 }
 
@@ -97,19 +94,17 @@ TEST_F(MovementTest, BlockedLevelWallMovesRightWithDepth) {
     level.width = 400;
     scroll_position = 80; // the screen margin is beyond the wall
     Entity *hero = world.spawn_player_at(0, "Hero", 380, 232);
-    current_entity = hero;
-    player_move(5.0f, 0.0f);
+    player_move(hero, 5.0f, 0.0f);
     EXPECT_FLOAT_EQ(hero->x, 370); // width - 30
     hero->z = 160;
-    player_move(5.0f, 0.0f);
+    player_move(hero, 5.0f, 0.0f);
     EXPECT_FLOAT_EQ(hero->x, 298); // width - 102
 }
 
 TEST_F(MovementTest, FallingPlayerMovesWithoutAnyLimit) {
     Entity *hero = world.spawn_player_at(0, "Hero", 300, 232);
     hero->base = HOLE_BASE;
-    current_entity = hero;
-    player_move(50.0f, 20.0f);
+    player_move(hero, 50.0f, 20.0f);
     EXPECT_FLOAT_EQ(hero->x, 350);
     EXPECT_FLOAT_EQ(hero->z, 252);
 }
@@ -120,8 +115,7 @@ TEST_F(MovementTest, EnemyStopsShortOfAHoleButAFlyingOneGoesOn) {
     level.holes[0] = 300;
     Entity *walker = world.spawn_enemy_at("Thug", 280, 200);
     walker->x_speed = 1.0f;
-    current_entity = walker;
-    for (int i = 0; i < 40; ++i) enemy_move(1.0f, 0.0f);
+    for (int i = 0; i < 40; ++i) enemy_move(walker, 1.0f, 0.0f);
     // At z 200 the hole starts at x 310: the enemy stays five steps short.
     EXPECT_EQ(terrain_at(309, 200), TERRAIN_FLOOR);
     EXPECT_EQ(terrain_at(310, 200), TERRAIN_HOLE);
@@ -130,20 +124,17 @@ TEST_F(MovementTest, EnemyStopsShortOfAHoleButAFlyingOneGoesOn) {
     Entity *flyer = world.spawn_enemy_at("Thug", 280, 200);
     flyer->altitude = 20; // knocked into the air
     flyer->x_speed = 1.0f;
-    current_entity = flyer;
-    for (int i = 0; i < 40; ++i) enemy_move(1.0f, 0.0f);
+    for (int i = 0; i < 40; ++i) enemy_move(flyer, 1.0f, 0.0f);
     EXPECT_FLOAT_EQ(flyer->x, 320);
 }
 
 TEST_F(MovementTest, EnemyWalksIntoTheBandFromOutside) {
     Entity *thug = world.spawn_enemy_at("Thug", 100, 150);
-    current_entity = thug;
-    enemy_move(0.0f, 0.0f);
+    enemy_move(thug, 0.0f, 0.0f);
     EXPECT_FLOAT_EQ(thug->z_speed, 0.5f);
     EXPECT_FLOAT_EQ(thug->z, 150); // this move is not changed
     Entity *low = world.spawn_enemy_at("Thug", 100, 240);
-    current_entity = low;
-    enemy_move(0.0f, 0.0f);
+    enemy_move(low, 0.0f, 0.0f);
     EXPECT_FLOAT_EQ(low->z_speed, -0.5f);
 }
 

@@ -35,8 +35,7 @@ struct MoveRulesTest : ::testing::Test {
         Entity *thug = world.spawn_enemy_at("Thug", x, z);
         thug->altitude = altitude;
         thug->projectile = projectile ? 1 : 0;
-        current_entity = thug;
-        enemy_move(dx, dz);
+        enemy_move(thug, dx, dz);
         return thug;
     }
 };
@@ -123,8 +122,7 @@ TEST_F(MoveRulesTest, EnemyIsKeptFromEdgesOnlyWhileItHasASpeedOfItsOwn) {
         Entity *thug = world.spawn_enemy_at("Thug", 305, 200);
         thug->x_speed = c.x_speed;
         thug->z_speed = c.z_speed;
-        current_entity = thug;
-        enemy_move(1.0f, 0.0f);
+        enemy_move(thug, 1.0f, 0.0f);
         EXPECT_FLOAT_EQ(thug->x, c.end_x);
         remove_all_entities();
     }
@@ -151,8 +149,7 @@ TEST_F(MoveRulesTest, EnemySeizesOnlyAStandingPlayerWhileStandingItself) {
         grabber->direction = 0; // facing the player
         grabber->altitude = c.enemy_altitude;
         grabber->health = c.enemy_health;
-        current_entity = grabber;
-        EXPECT_EQ(enemy_move(-1.0f, 0.0f), c.seized ? 1 : 0);
+        EXPECT_EQ(enemy_move(grabber, -1.0f, 0.0f), c.seized);
         EXPECT_EQ(hero->link == grabber, c.seized);
         EXPECT_EQ(hero->think == player_held, c.seized);
         remove_all_entities();
@@ -189,8 +186,7 @@ TEST_F(MoveRulesTest, WalkingIntoSomeoneGrabsItOnlyWhenBothStandAndItMayBeGrabbe
         if (std::string(c.target) == "Thug") target->think = enemy_main;
         target->no_grab = c.no_grab ? 1 : 0;
         target->altitude = c.target_altitude;
-        current_entity = hero;
-        EXPECT_EQ(player_move(1.0f, 0.0f), c.grabbed ? 0 : 1);
+        EXPECT_EQ(player_move(hero, 1.0f, 0.0f), c.grabbed);
         EXPECT_EQ(hero->link == target, c.grabbed);
         EXPECT_EQ(hero->think == player_holding, c.grabbed);
         if (!c.grabbed) {
@@ -206,8 +202,7 @@ TEST_F(MoveRulesTest, OnlyTheFirstTouchingCandidateIsConsidered) {
     Entity *guard = world.spawn_enemy_at("Thug", 126, 203); // first in the pool
     guard->no_grab = 1;
     Entity *thug = world.spawn_enemy_at("Thug", 128, 206);
-    current_entity = hero;
-    EXPECT_EQ(player_move(1.0f, 0.0f), 1);
+    EXPECT_FALSE(player_move(hero, 1.0f, 0.0f));
     EXPECT_EQ(hero->link, nullptr);
     EXPECT_EQ(thug->link, nullptr);
     EXPECT_EQ(thug->think, enemy_main);

@@ -250,6 +250,29 @@ TEST_F(PlayerTest, DiagonalWalkMovesInDepthFirst) {
     EXPECT_TRUE(playing_anim(hero, ANIM_IDLE));
 }
 
+TEST_F(PlayerTest, EachWalkingDirectionShowsTheWalkAndNoneShowsIdle) {
+    struct Case {
+        const char *what;
+        uint32_t held;
+        int anim;
+    } cases[] = {
+        {"up", CONTROL_UP, ANIM_WALK},     {"down", CONTROL_DOWN, ANIM_WALK},
+        {"left", CONTROL_LEFT, ANIM_WALK}, {"right", CONTROL_RIGHT, ANIM_WALK},
+        {"nothing held", 0u, ANIM_IDLE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
+        world.step(1);
+        set_animation(hero, c.anim == ANIM_IDLE ? ANIM_WALK : ANIM_IDLE);
+        world.hold(0, c.held);
+        think();
+        EXPECT_TRUE(playing_anim(hero, c.anim));
+        world.release(0);
+        remove_all_entities();
+    }
+}
+
 TEST_F(PlayerTest, JumpAndLanding) {
     Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
     world.step(1);
@@ -317,8 +340,7 @@ TEST_F(PlayerTest, LosingALifeComesBackAndKnocksStandingEnemiesDown) {
     hero->health = 0;
     level_run.level_timer = 50;
     player_slots[0].lives = 3;
-    current_entity = hero;
-    lose_life();
+    lose_life(hero);
     EXPECT_EQ(player_slots[0].lives, 2);
     EXPECT_EQ(hero->exists, 1);
     EXPECT_FLOAT_EQ(hero->x, 220);
@@ -333,7 +355,7 @@ TEST_F(PlayerTest, LosingALifeComesBackAndKnocksStandingEnemiesDown) {
     EXPECT_EQ(level_run.level_timer, LEVEL_TIME);
     // Scrolling left, the player comes back on the right.
     world.level().direction = DIRECTION_LEFT;
-    lose_life();
+    lose_life(hero);
     EXPECT_FLOAT_EQ(hero->x, 490);
     EXPECT_EQ(hero->direction, 0);
 }
@@ -350,8 +372,7 @@ TEST_F(PlayerTest, LastLifeRemovesThePlayerAndShortensTheTimer) {
         player_slots[0].lives = 1;
         credits = c.credits;
         level_run.level_timer = 777;
-        current_entity = hero;
-        lose_life();
+        lose_life(hero);
         EXPECT_EQ(hero->exists, 0);
         EXPECT_EQ(player_slots[0].entity, nullptr);
         EXPECT_EQ(level_run.level_timer, c.timer);

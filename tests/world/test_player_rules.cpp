@@ -189,11 +189,10 @@ TEST_F(PlayerRulesTest, SpecialEscapesPainAndHoldsForSixHealth) {
         Entity *other = world.spawn_player_at(1, "Plain", 72, 200);
         world.step(1);
         Entity *partner = nullptr;
-        void (*state)() = nullptr;
+        ThinkHook state = nullptr;
         if (c.state == PAIN) {
             thug->x = 160; // out of reach
-            current_entity = hero;
-            player_take_damage(thug, 2, 0, 0);
+            player_take_damage(hero, thug, 2, 0, 0);
             state = player_pain;
         } else if (c.state == HELD) {
             player_grab(other, hero);
@@ -245,8 +244,7 @@ TEST_F(PlayerRulesTest, PainEndsInTheHoldWhileStillLinked) {
         Entity *thug = world.spawn_enemy_at("Thug", 180, 200);
         world.step(1);
         if (c.by_holder) player_grab(holder, hero);
-        current_entity = hero;
-        player_take_damage(c.by_holder ? holder : thug, 2, 0, 0);
+        player_take_damage(hero, c.by_holder ? holder : thug, 2, 0, 0);
         ASSERT_EQ(hero->think, player_pain);
         next_think(hero);
         EXPECT_EQ(hero->think, player_pain); // waits for the pain animation
@@ -284,8 +282,7 @@ TEST_F(PlayerRulesTest, AttackInTheAirIsAJumpAttackDownPicksTheSecond) {
         Entity *hero = world.spawn_player_at(0, c.model, 100, 200);
         world.step(1);
         if (c.drop_in) {
-            current_entity = hero;
-            lose_life();
+            lose_life(hero);
             ASSERT_EQ(hero->attacking, 0);
         } else {
             world.press(0, CONTROL_JUMP, CONTROL_JUMP);

@@ -69,7 +69,16 @@ void fail(const std::string &path, int32_t line, const std::string &message) {
     r.checked = true;
     if (r.failed) return; // the first error of a file is the one that counts
     r.failed = true;
-    r.text = "error " + path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + message;
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) on a sum with a
+    // short literal on the left.
+    r.text = "error ";
+    r.text += path;
+    if (line > 0) {
+        r.text += ':';
+        r.text += std::to_string(line);
+    }
+    r.text += ": ";
+    r.text += message;
 }
 
 void passed(const std::string &path) { report_for(path).checked = true; }
