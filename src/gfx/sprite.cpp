@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "core/fatal.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
 #include "gfx/sprite_runs.h"
-#include "shell/fatal.h"
 
 Sprite *sprite_table[MAX_SPRITES];
 Sprite *flipped_sprite_table[MAX_SPRITES];

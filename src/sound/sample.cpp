@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/globals.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
 #include "sound/mixer.h"
 #include "sound/sample_cache.h"
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "shell/clock.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/random.h"
+#include "core/clock.h"
+#include "core/random.h"
+#include "front/frame.h"
 #include "support/test_support.h"
+#include "world/level_run.h"
 
 namespace {
 
@@ -14,11 +14,11 @@ struct TimingTest : ::testing::Test {
         use_scripted_clock(1000);
         timer_start();
         tick_count = 0;
-        game_paused = false;
-        level_complete = false;
-        level_ended = false;
-        time_over = false;
-        level_timer = LEVEL_TIME;
+        level_run.game_paused = false;
+        level_run.level_complete = false;
+        level_run.level_ended = false;
+        level_run.time_over = false;
+        level_run.level_timer = LEVEL_TIME;
     }
     void TearDown() override { use_real_clock(); }
 
@@ -28,7 +28,7 @@ struct TimingTest : ::testing::Test {
         for (uint32_t ms : lengths) {
             scripted_ms += ms;
             uint32_t before = tick_count;
-            frame_update(in_level, false);
+            frame_update(in_level ? FRAME_IN_LEVEL : FRAME_SCREEN);
             ticks.push_back(tick_count - before);
         }
         return ticks;
@@ -62,14 +62,14 @@ TEST_F(TimingTest, SixtyHertzAveragesTwoHundredTicksPerSecond) {
 
 TEST_F(TimingTest, PauseDiscardsElapsedTime) {
     run_frames({20});
-    game_paused = true;
+    level_run.game_paused = true;
     EXPECT_EQ(run_frames({20, 500}), (std::vector<uint32_t>{0, 0}));
-    game_paused = false;
+    level_run.game_paused = false;
     EXPECT_EQ(run_frames({20}), (std::vector<uint32_t>{4}));
 }
 
 TEST_F(TimingTest, LevelCompleteHalvesTheRateOnlyInALevel) {
-    level_complete = true;
+    level_run.level_complete = true;
     EXPECT_EQ(run_frames({20}, true), (std::vector<uint32_t>{2}));
     EXPECT_EQ(run_frames({20}, false), (std::vector<uint32_t>{4}));
 }
@@ -84,18 +84,18 @@ TEST_F(TimingTest, FadeRateKeepsItsRemainder) {
 }
 
 TEST_F(TimingTest, LevelTimerCountsDownAndTimeOverRestartsIt) {
-    level_timer = 3;
+    level_run.level_timer = 3;
     run_frames({20}, true); // 4 ticks: 3, 2, 1 -> 0, then the rule
-    EXPECT_TRUE(level_ended); // no player 1 entity
-    EXPECT_TRUE(time_over);
-    EXPECT_EQ(level_timer, LEVEL_TIME);
+    EXPECT_TRUE(level_run.level_ended); // no player 1 entity
+    EXPECT_TRUE(level_run.time_over);
+    EXPECT_EQ(level_run.level_timer, LEVEL_TIME);
 }
 
 TEST_F(TimingTest, LevelTimerDoesNotRunOutsideALevel) {
-    level_timer = 3;
+    level_run.level_timer = 3;
     run_frames({20}, false);
-    EXPECT_EQ(level_timer, 3);
-    EXPECT_FALSE(time_over);
+    EXPECT_EQ(level_run.level_timer, 3);
+    EXPECT_FALSE(level_run.time_over);
 }
 
 TEST(Random, FirstValuesAndSeeds) {

@@ -1,4 +1,4 @@
-#include "shell/fatal.h"
+#include "core/fatal.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -7,6 +7,10 @@
 char shutdown_message[MESSAGE_BUFFER_SIZE];
 char debug_text[MESSAGE_BUFFER_SIZE];
 int32_t debug_expiry = -1;
+
+const char *const EXIT_BANNER = "Scrapwick V1.0029, compile date: Feb 20 2006\n"
+                                "Written by the Scrapwick developers.\n"
+                                "Thanks for playing!\n";
 
 static void default_handler(int status, const char *message) {
     std::fputs(message, stdout);
@@ -38,6 +42,10 @@ void program_exit(int status, const char *format, ...) {
     std::vsnprintf(shutdown_message, sizeof shutdown_message, format, args);
     va_end(args);
     finish_exit(status);
+}
+
+void program_quit() {
+    program_exit(0, "%s", EXIT_BANNER);
 }
 
 void debug_message(const char *format, ...) {

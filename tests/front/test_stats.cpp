@@ -5,13 +5,13 @@
 
 #include "content/level.h"
 #include "content/model.h"
-#include "shell/clock.h"
-#include "shell/demo.h"
-#include "shell/game_state.h"
-#include "shell/stats.h"
+#include "core/clock.h"
+#include "front/demo.h"
+#include "front/stats.h"
 #include "support/test_support.h"
 #include "support/world_builder.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {
@@ -143,24 +143,24 @@ TEST_F(StatsTest, TheFileGetsOneLineAtEachLevelEndAndTheExitLine) {
     ASSERT_TRUE(stats_open(dir.file("stats.txt").c_str()));
     std::snprintf(world.level().path, sizeof world.level().path, "%s", "data/levels/a.txt");
     world.spawn_player_at(0, "Hero", 100.0f, 200.0f);
-    level_ended = false;
+    level_run.level_ended = false;
     demo_after_poll(nullptr, 0);
     tick_count = 40;
-    level_ended = true;
+    level_run.level_ended = true;
     demo_after_poll(nullptr, 0); // the level's last frame update: not yet
     demo_fade_frame();           // the fade after the level: the line
     tick_count = 41;
     demo_fade_frame(); // the same fade goes on: no second line
-    level_ended = false;
+    level_run.level_ended = false;
     demo_after_poll(nullptr, 0); // the next level runs
-    level_ended = true;
+    level_run.level_ended = true;
     tick_count = 90;
     demo_fade_frame();
     delete current_level;
     current_level = nullptr;
-    level_ended = false;
+    level_run.level_ended = false;
     demo_after_poll(nullptr, 0);
-    level_ended = true;
+    level_run.level_ended = true;
     demo_fade_frame(); // no level loaded (the fade after a whole game): nothing
     stats_close();
 
@@ -176,7 +176,7 @@ TEST_F(StatsTest, TheFileGetsOneLineAtEachLevelEndAndTheExitLine) {
     EXPECT_EQ(lines[0].rfind("level data/levels/a.txt ticks=40 ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("level data/levels/a.txt ticks=90 ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2], "exit frames=8 ticks=0 p1_score=0 p2_score=0");
-    level_ended = false;
+    level_run.level_ended = false;
 }
 
 TEST(StatsFile, AnUncreatableFileIsReported) {

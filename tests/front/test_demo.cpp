@@ -4,16 +4,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/settings.h"
+#include "front/demo.h"
+#include "front/frame.h"
+#include "front/stats.h"
 #include "platform/controls.h"
 #include "platform/input.h"
-#include "shell/clock.h"
-#include "shell/demo.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/settings.h"
-#include "shell/stats.h"
 #include "support/demo_builder.h"
 #include "support/test_support.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {
@@ -58,8 +58,8 @@ struct DemoTest : ::testing::Test {
         set_demo_source_clock(read_source);
         set_demo_sleep(fake_sleep);
         tick_count = 0;
-        game_paused = false;
-        level_ended = false;
+        level_run.game_paused = false;
+        level_run.level_ended = false;
         std::memset(static_cast<void *>(player_slots), 0, sizeof player_slots);
         std::memset(control_states, 0, sizeof control_states);
         settings_defaults();
@@ -252,7 +252,7 @@ TEST_F(DemoTest, AFrameUpdateRunPlaysBackExactlyAsRecorded) {
         std::memset(control_states, 0, sizeof control_states);
         for (uint32_t ms : frame_ms) {
             source_ms += recording ? ms : 3; // playback: the real time does not matter
-            frame_update(false, false);
+            frame_update(FRAME_SCREEN);
             const PlayerSlot &p1 = player_slots[0];
             seen.push_back({tick_count, p1.held, p1.pressed, p1.latched, any_pressed});
         }
@@ -277,7 +277,7 @@ TEST_F(DemoTest, AFrameUpdateRunPlaysBackExactlyAsRecorded) {
         EXPECT_EQ(played[i].any, recorded[i].any);
     }
     testing::internal::CaptureStdout();
-    EXPECT_THROW(frame_update(false, false), ProgramExit);
+    EXPECT_THROW(frame_update(FRAME_SCREEN), ProgramExit);
     testing::internal::GetCapturedStdout();
 }
 

@@ -1,7 +1,7 @@
-// Scenes: the small scripts of the logo, the attract intro, the "How to play"
-// page and the cut-scenes between levels, which start and stop music and play
-// animated GIFs full-screen with their own frame timing. Used by the program
-// flow, the title screen and the game loop.
+// The scene player: scene files, the small scripts of the logo, the attract
+// intro, the "How to play" page and the cut-scenes between levels, start and
+// stop music and play animated GIFs full-screen with their own frame timing.
+// Used by the program flow, the title screen and the game loop.
 #pragma once
 #include <cstdint>
 

@@ -6,22 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "front/scene.h"
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/frame.h"
+#include "front/scene_player.h"
 #include "gfx/background.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
 #include "platform/video.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "support/front_fixture.h"
 #include "support/gif_builder.h"
 #include "support/model_builder.h"
+#include "world/level_run.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/clock.h"
+#include "core/clock.h"
 
 struct ControlState;
 

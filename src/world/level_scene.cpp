@@ -1,17 +1,17 @@
-#include "world/scene.h"
+#include "world/level_scene.h"
 
 #include <cstdint>
 
 #include "content/level.h"
 #include "content/panels.h"
+#include "core/clock.h"
+#include "core/globals.h"
 #include "gfx/background.h"
 #include "gfx/colour_tables.h"
 #include "gfx/effects.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
-#include "shell/clock.h"
-#include "shell/globals.h"
 #include "world/level_progress.h"
 #include "world/level_view.h"
 #include "world/world_common.h"

@@ -1,13 +1,13 @@
-#include "shell/stats.h"
+#include "front/stats.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "content/level.h"
 #include "content/model.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
+#include "core/clock.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 uint32_t frames_run = 0;
@@ -102,7 +102,7 @@ void format_exit_line(char *out, uint32_t size) {
 }
 
 void stats_frame_boundary(bool fade_frame) {
-    if (!level_ended) {
+    if (!level_run.level_ended) {
         level_reported = false;
         return;
     }

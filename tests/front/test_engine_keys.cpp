@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "front/frame.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/video.h"
-#include "shell/fatal.h"
-#include "shell/frame.h"
-#include "shell/globals.h"
 #include "support/png_reader.h"
 #include "support/test_support.h"
 #include "world/debug_boxes.h"
@@ -60,7 +60,7 @@ struct EngineKeysTest : ::testing::Test {
 TEST_F(EngineKeysTest, TheScreenshotControlSavesThePresentedFrameAndSaysWhere) {
     std::vector<uint8_t> shown(main_screen->pixels, main_screen->pixels + 320 * 240);
     hook_held = CONTROL_SCREENSHOT;
-    frame_update(false, false);
+    frame_update(FRAME_SCREEN);
     EXPECT_STREQ(debug_text, "Screenshot saved as shot0000.png");
     PngImage image;
     ASSERT_TRUE(read_indexed_png(dir.file("shot0000.png"), &image));
@@ -71,11 +71,11 @@ TEST_F(EngineKeysTest, TheScreenshotControlSavesThePresentedFrameAndSaysWhere) {
               std::vector<uint8_t>(display_palette()->rgb, display_palette()->rgb + 768));
 
     // Held on: no new shot until it is pressed again.
-    frame_update(false, false);
+    frame_update(FRAME_SCREEN);
     hook_held = 0;
-    frame_update(false, false);
+    frame_update(FRAME_SCREEN);
     hook_held = CONTROL_SCREENSHOT;
-    frame_update(false, false);
+    frame_update(FRAME_SCREEN);
     EXPECT_STREQ(debug_text, "Screenshot saved as shot0001.png");
     PngImage second;
     EXPECT_TRUE(read_indexed_png(dir.file("shot0001.png"), &second));
@@ -92,14 +92,14 @@ TEST_F(EngineKeysTest, F9SwitchesTheBoxViewOnEachPress) {
         ASSERT_EQ(SDL_PushEvent(&e), 0);
     };
     key(true);
-    frame_update(false, false);
+    frame_update(FRAME_SCREEN);
     EXPECT_TRUE(box_view_shown);
-    frame_update(false, false); // still held
+    frame_update(FRAME_SCREEN); // still held
     EXPECT_TRUE(box_view_shown);
     key(false);
-    frame_update(false, false);
+    frame_update(FRAME_SCREEN);
     key(true);
-    frame_update(false, false);
+    frame_update(FRAME_SCREEN);
     EXPECT_FALSE(box_view_shown);
 }
 

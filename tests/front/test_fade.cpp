@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "gfx/fade.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "platform/video.h"
-#include "shell/clock.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/music.h"
 #include "support/pixel_builder.h"
 

@@ -1,13 +1,13 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/settings.h"
 #include "support/test_support.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {
@@ -17,7 +17,7 @@ struct FrameTest : ::testing::Test {
         use_scripted_clock(0);
         timer_start();
         tick_count = 0;
-        game_paused = false;
+        level_run.game_paused = false;
         debug_text[0] = '\0';
         debug_expiry = 0;
         std::memset(player_slots, 0, sizeof player_slots);
@@ -26,7 +26,7 @@ struct FrameTest : ::testing::Test {
     void TearDown() override { use_real_clock(); }
     void frame(uint32_t ms) {
         scripted_ms += ms;
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
     }
 };
 

@@ -1,6 +1,6 @@
-#include "shell/random.h"
+#include "core/random.h"
 
-uint32_t random_seed = 1234567890u;
+uint32_t random_seed = RANDOM_START_SEED;
 
 uint32_t random_next() {
     uint64_t product = static_cast<uint64_t>(random_seed) * 1103515245u + 12345u;

@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "support/test_support.h"
 
 namespace {

@@ -20,5 +20,11 @@ void set_exit_handler(ExitHandler handler);
 [[noreturn]] void fatal_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void program_exit(int status, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+// The normal quit (the menu's Quit, the end of a played demo): status 0 with
+// the exit banner.
+[[noreturn]] void program_quit();
+
+// The exit banner of the normal quit.
+extern const char *const EXIT_BANNER;
 
 void debug_message(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+constexpr uint32_t RANDOM_START_SEED = 1234567890u;
+
 extern uint32_t random_seed;
 
 uint32_t random_next();

@@ -1,4 +1,4 @@
-#include "shell/globals.h"
+#include "core/globals.h"
 
 char pack_path[1024] = "pmx.pak";
 Screen *main_screen = nullptr;

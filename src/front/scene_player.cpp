@@ -1,9 +1,15 @@
-#include "front/scene.h"
+#include "front/scene_player.h"
 
 #include <SDL.h>
 #include <cstring>
 #include <new>
 
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/demo.h"
+#include "front/frame.h"
 #include "gfx/anim_gif.h"
 #include "gfx/background.h"
 #include "gfx/palette.h"
@@ -12,13 +18,6 @@
 #include "platform/video.h"
 #include "resource/pak.h"
 #include "resource/script.h"
-#include "shell/clock.h"
-#include "shell/demo.h"
-#include "shell/fatal.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 
@@ -68,9 +67,9 @@ int32_t play_animation(const char *path, int32_t x, int32_t y) {
                 std::memset(game_palette.rgb, 0, 3);
                 palette_apply(&game_palette, settings.gamma, settings.gamma, settings.gamma,
                               settings.brightness, settings.brightness, settings.brightness);
-                frame_update(false, false);
+                frame_update(FRAME_SCREEN);
             } else {
-                frame_update(false, true);
+                frame_update(FRAME_WAIT_VBLANK);
             }
             shown += 1;
 

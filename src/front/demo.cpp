@@ -1,4 +1,4 @@
-#include "shell/demo.h"
+#include "front/demo.h"
 
 #include <chrono>
 #include <cstdio>
@@ -6,10 +6,9 @@
 #include <new>
 #include <thread>
 
+#include "core/fatal.h"
+#include "front/stats.h"
 #include "platform/controls.h"
-#include "shell/fatal.h"
-#include "shell/startup.h"
-#include "shell/stats.h"
 
 namespace {
 
@@ -97,7 +96,7 @@ void print_timedemo_line() {
 }
 
 [[noreturn]] void playback_ended() {
-    program_exit(0, "%s", EXIT_BANNER);
+    program_quit();
 }
 
 // The next record during playback, pacing it first when asked to. Ends the

@@ -9,24 +9,24 @@
 
 #include "content/level.h"
 #include "content/panels.h"
+#include "core/clock.h"
+#include "core/globals.h"
 #include "gfx/background.h"
 #include "gfx/colour_tables.h"
 #include "gfx/effects.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
-#include "shell/clock.h"
-#include "shell/globals.h"
 #include "support/level_fixture.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/level_scene.h"
 #include "world/level_view.h"
-#include "world/scene.h"
 
 namespace {
 
 struct Scene : ::testing::Test {
-    LevelRun run;
+    LevelFixture run;
     Level *level = nullptr;
     int32_t saved_hole = sprite_hole, saved_shadow = shadow_sprites[1];
     void TearDown() override {
