@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bench_report.h"
+#include "core/globals.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
-#include "shell/globals.h"
 #include "support/gif_builder.h"
 #include "support/pack_builder.h"
 #include "support/workload_builder.h"

@@ -10,13 +10,13 @@
 
 #include "bench_report.h"
 #include "content/level.h"
+#include "core/globals.h"
 #include "front/status.h"
 #include "gfx/sprite_queue.h"
-#include "shell/globals.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 #include "world/entity.h"
-#include "world/scene.h"
+#include "world/level_scene.h"
 
 int main(int argc, char **argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -47,6 +47,7 @@ int main(int argc, char **argv) {
         queue_entities();
         draw_level_scene();
         draw_status();
+        update_status();
         draw_sprite_queue(main_screen);
         draw_life_bars();
         clear_sprite_queue();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_report.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "sound/music_encode.h"

@@ -44,6 +44,9 @@ int main(int argc, char **argv) {
 
     queue_workload(*workload, SPRITE_PLAIN);
     std::vector<int32_t> order = workload_draw_order();
+    // The path chosen at start-up, which sprites/queue_* time.
+    SpritePath fastest = sprite_path_in_use();
+    std::printf("sprite drawing path: %s\n", sprite_path_name(fastest));
 
     // Every drawer must give the same frame before any of them is timed.
     bool same = true;
@@ -52,24 +55,21 @@ int main(int argc, char **argv) {
         draw_workload_by_pixels(*workload, order, method, screen);
         std::vector<uint8_t> want = frame_bytes();
         struct Path {
-            bool masked, indexed;
+            SpritePath path;
             const char *name;
-        } paths[] = {{true, true, ""},
-                     {true, false, ", segment walk"},
-                     {false, true, ", portable loops"},
-                     {false, false, ", portable loops, segment walk"}};
+        } paths[] = {{SPRITE_PATH_MASKED, ""},
+                     {SPRITE_PATH_MASKED_WALK, ", segment walk"},
+                     {SPRITE_PATH_RUN_INDEX, ", portable loops"},
+                     {SPRITE_PATH_PORTABLE, ", portable loops, segment walk"}};
         for (const Path &path : paths) {
-            allow_masked_sprite_copy(path.masked);
-            allow_sprite_run_index(path.indexed);
+            if (!use_sprite_path(path.path)) continue; // not on this processor
             draw_ours(method);
             same &= report_equal(std::string("sprite queue, ") + names[method] + path.name +
                                      ", and the per-pixel loop",
                                  frame_bytes() == want);
         }
-        allow_masked_sprite_copy(true);
-        allow_sprite_run_index(true);
+        use_sprite_path(fastest);
     }
-    std::printf("masked moves for plain sprites: %s\n", masked_sprite_copy_in_use() ? "yes" : "no (portable loops)");
     draw_workload_by_pixels(*workload, order, 0, screen);
     std::vector<uint8_t> plain = frame_bytes();
 
@@ -117,22 +117,24 @@ int main(int argc, char **argv) {
                                          count_frames(state);
                                      });
     }
-    benchmark::RegisterBenchmark("sprites/queue_plain_portable", [](benchmark::State &state) {
-        allow_masked_sprite_copy(false);
+    // The run index without masked moves, and masked moves without the run
+    // index (the portable walk where there are none).
+    benchmark::RegisterBenchmark("sprites/queue_plain_portable", [fastest](benchmark::State &state) {
+        use_sprite_path(SPRITE_PATH_RUN_INDEX);
         for (auto _ : state) {
             draw_ours(SPRITE_PLAIN);
             benchmark::ClobberMemory();
         }
-        allow_masked_sprite_copy(true);
+        use_sprite_path(fastest);
         count_frames(state);
     });
-    benchmark::RegisterBenchmark("sprites/queue_plain_segment_walk", [](benchmark::State &state) {
-        allow_sprite_run_index(false);
+    benchmark::RegisterBenchmark("sprites/queue_plain_segment_walk", [fastest](benchmark::State &state) {
+        if (!use_sprite_path(SPRITE_PATH_MASKED_WALK)) use_sprite_path(SPRITE_PATH_PORTABLE);
         for (auto _ : state) {
             draw_ours(SPRITE_PLAIN);
             benchmark::ClobberMemory();
         }
-        allow_sprite_run_index(true);
+        use_sprite_path(fastest);
         count_frames(state);
     });
     benchmark::RegisterBenchmark("sprites/queue_and_sort_only", [](benchmark::State &state) {

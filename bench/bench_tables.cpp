@@ -9,12 +9,12 @@
 #include <string>
 
 #include "bench_report.h"
+#include "core/globals.h"
 #include "gfx/colour_tables.h"
 #include "gfx/image.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
 #include "support/workload_builder.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/globals.h"
 #include "fuzz_support.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
 
 namespace {
 

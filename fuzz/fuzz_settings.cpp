@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/settings.h"
 #include "fuzz_support.h"
-#include "shell/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_start();

@@ -12,14 +12,15 @@
 #include "content/level.h"
 #include "content/level_order.h"
 #include "content/model_list.h"
+#include "core/fatal.h"
+#include "core/globals.h"
 #include "gfx/anim_gif.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "resource/pak.h"
 #include "resource/script.h"
-#include "shell/fatal.h"
-#include "shell/globals.h"
+#include "world/level_run.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "content/level.h"
 #include "content/model_list.h"
+#include "core/clock.h"
 #include "fuzz_support.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 #include "world/player_spawn.h"
 
@@ -48,8 +48,7 @@ void reset_world_state() {
     remove_all_entities();
     std::memset(static_cast<void *>(player_slots), 0, sizeof player_slots);
     credits = 0;
-    level_complete = level_ended = time_over = game_paused = false;
-    level_timer = LEVEL_TIME;
+    level_run = LevelRun{LEVEL_TIME, false, false, false, false};
     tick_count = 0;
 }
 
@@ -79,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!started) {
         started = true;
         entity_pool_init();
-        install_level_run_reset();
     }
     fuzz_reset_content();
     reset_world_state();
@@ -107,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             entry.map = m % 9;
             spawn_from_entry(&entry);
         }
-        for (int32_t tick = 0; tick < 1000 && !level_ended; ++tick) {
+        for (int32_t tick = 0; tick < 1000 && !level_run.level_ended; ++tick) {
             uint8_t byte = size ? data[size_t(tick / 4) % size] : 0;
             uint32_t held = (uint32_t(byte) * 2654435761u >> 23) & 0x1FC; // no Esc, no Start
             PlayerSlot &slot = player_slots[0];

@@ -36,3 +36,6 @@ foreach(dir ${TEST_DIRS})
   add_test(NAME ${name} COMMAND test_${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${SCRAPWICK_TEST_ENV}" TIMEOUT 900)
 endforeach()
+
+# The layering of src/ (HACKING.md): no module includes a module of a higher layer.
+add_test(NAME layers COMMAND sh ${CMAKE_SOURCE_DIR}/tools/check-layers.sh ${CMAKE_SOURCE_DIR}/src)

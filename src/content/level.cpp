@@ -5,22 +5,19 @@
 
 #include "content/panels.h"
 #include "content/script_guard.h"
+#include "core/fatal.h"
+#include "core/globals.h"
 #include "gfx/background.h"
 #include "gfx/effects.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
 #include "resource/script.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
-#include "shell/game_state.h"
 #include "sound/music.h"
 
 Level *current_level = nullptr;
 float scroll_position = 0.0f;
 
 namespace {
-
-LevelReleaseHook release_hook = nullptr;
 
 // The entry being filled by the lines between two "at" commands.
 SpawnEntry spawn_template;
@@ -186,26 +183,17 @@ const LevelCommandEntry LEVEL_COMMANDS[] = {
 
 } // namespace
 
-void set_level_release_hook(LevelReleaseHook hook) { release_hook = hook; }
-
-void release_level() {
+void unload_level() {
     release_background();
     release_panels();
     delete current_level;
     current_level = nullptr;
     scroll_position = 0.0f;
-    tick_count = 0;
-    time_over = false;
-    level_complete = false;
-    level_ended = false;
-    game_paused = false;
-    if (release_hook) release_hook();
 }
 
 void load_level(const char *path) {
-    release_level();
+    unload_level();
     clear_template();
-    level_timer = LEVEL_TIME;
     Level *level = new (std::nothrow) Level{};
     if (!level) fatal_error("FATAL: Out of memory!");
     current_level = level;
@@ -231,6 +219,6 @@ void load_level(const char *path) {
     script.release();
 
     level->width = panel_width * level->numorder;
-    if (level->direction == DIRECTION_LEFT) scroll_position = float(level->width - 320);
+    if (level->direction == DIRECTION_LEFT) scroll_position = float(level->width - SCREEN_WIDTH);
     if (level->numorder == 0) fatal_error("Level error: level has no panels");
 }

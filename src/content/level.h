@@ -1,5 +1,5 @@
 // The level being played: the Level record with its spawn entries, the level
-// file loader and the release of a level. Loaded by the game loop; read by
+// file loader and its unloading. Loaded by the game loop; read by
 // the world (progress, terrain, scene drawing) and the status display.
 #pragma once
 #include <cstdint>
@@ -63,21 +63,13 @@ extern Level *current_level;
 // level progress moves it from then on.
 extern float scroll_position;
 
-// Releases the previous level and loads the level file at `path`: record,
+// Unloads the previous level and loads the level file at `path`: record,
 // background with palette and colour tables, panels, water, music, spawn
 // entries and the models they name. Every failure ends in fatal_error.
 void load_level(const char *path);
 
 // Frees the level record, panels, front panels, water texture, background
-// and colour tables, and resets the level-run state this layer and the shell
-// own: scroll_position, tick_count and the level flags (time_over,
-// level_complete, level_ended, game_paused). The world resets its own level
-// state (progress counters, shake, scene timers) from the hook below, so
-// every caller (the loader, the game loop, shutdown) resets it too. Safe
-// to call when nothing is loaded.
-void release_level();
-
-// Called at the end of every release_level; null: none. The world installs
-// its reset here.
-using LevelReleaseHook = void (*)();
-void set_level_release_hook(LevelReleaseHook hook);
+// and colour tables; scroll_position back to 0. Safe to call when nothing is
+// loaded. The world's release_level (world/level_run.h) calls it and resets
+// the rest of a level's run.
+void unload_level();

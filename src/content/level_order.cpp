@@ -3,8 +3,8 @@
 #include <new>
 
 #include "content/script_guard.h"
+#include "core/fatal.h"
 #include "resource/script.h"
-#include "shell/fatal.h"
 
 LevelOrder level_order;
 

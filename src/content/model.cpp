@@ -6,10 +6,10 @@
 
 #include "content/model_list.h"
 #include "content/script_guard.h"
+#include "core/fatal.h"
 #include "gfx/background.h"
 #include "gfx/sprite.h"
 #include "resource/script.h"
-#include "shell/fatal.h"
 #include "sound/sample_cache.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <new>
 
 #include "content/script_guard.h"
+#include "core/fatal.h"
 #include "gfx/background.h"
 #include "resource/script.h"
-#include "shell/fatal.h"
 
 KnownModel *known_models[MAX_KNOWN_MODELS];
 int32_t known_model_count = 0;

@@ -3,23 +3,22 @@
 #include "content/level.h"
 #include "content/level_order.h"
 #include "content/model_list.h"
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "front/player_select.h"
-#include "front/scene.h"
+#include "front/scene_player.h"
 #include "gfx/background.h"
-#include "gfx/fade.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "world/combat.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 #include "world/player_spawn.h"
 
@@ -70,25 +69,22 @@ void run_game(uint32_t start_p1, uint32_t start_p2, int32_t set) {
 }
 
 int32_t play_level(const LevelOrderEntry *entry) {
-    remove_all_entities();
-    tick_count = 0;
-    load_level(entry->path);
-    tick_count = 0;
+    start_level_run(entry->path);
     for (int32_t i = 0; i < 2; ++i) {
         if (player_slots[i].lives > 0) spawn_player(i);
     }
-    while (!level_ended) {
-        frame_update(true, false);
-        if (level_complete && count_entities(TYPE_ENEMY) == 0) level_ended = true;
+    while (!level_run.level_ended) {
+        frame_update(FRAME_IN_LEVEL);
+        // A won level ends once its last enemy is gone.
+        if (level_run.level_complete && count_entities(TYPE_ENEMY) == 0)
+            level_run.level_ended = true;
     }
     fade_out();
     for (PlayerSlot &slot : player_slots) {
         if (slot.entity) slot.health = slot.entity->health;
     }
     music_stop();
-    remove_all_entities();
-    tick_count = 0;
-    release_level();
+    end_level_run();
     return anyone_alive() ? 1 : 0;
 }
 
@@ -112,7 +108,7 @@ void stage_complete(int32_t stage) {
         const int32_t lives = player_slots[p].lives;
         life[p] = lives > 0 ? int64_t{lives} * LIFE_BONUS : 0;
     }
-    frame_update(false, false);
+    frame_update(FRAME_SCREEN);
     tick_count = 0;
 
     uint32_t tallied = 0; // ticks of the screen already tallied
@@ -155,7 +151,7 @@ void stage_complete(int32_t stage) {
         }
 
         const bool leave = (any_pressed & CONTROL_MASK_ANY) || (end_set && tick_count > end_time);
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
         if (leave) break;
     }
 
@@ -173,7 +169,7 @@ void game_over() {
     tick_count = 0;
     for (;;) {
         font_print(113, 110, 3, "GAME OVER");
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
         if (any_pressed & (CONTROL_ESC | CONTROL_START)) break;
         if (tick_count > GAME_OVER_TICKS && !music_get_info(nullptr, nullptr)) break;
     }

@@ -1,19 +1,18 @@
 #include "front/menus.h"
 
 #include "content/level_order.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "front/game_loop.h"
-#include "front/scene.h"
+#include "front/scene_player.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/video.h"
-#include "shell/clock.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "world/player_slot.h"
@@ -88,7 +87,7 @@ void title_screen() {
     for (;;) {
         if (tick_count >= intro_due) {
             play_scene("data/scenes/intro.txt");
-            frame_update(false, false);
+            frame_update(FRAME_SCREEN);
             redraw = true;
             menu_open = false;
             intro_due = tick_count + INTRO_IDLE_TICKS;
@@ -137,7 +136,7 @@ void title_screen() {
             if (!music_get_info(nullptr, nullptr)) play_music(MENU_MUSIC, true);
             redraw = false;
         }
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
         if (quit) return;
     }
 }
@@ -161,7 +160,7 @@ void options_menu() {
         font_print(160, 170, choice == 5 ? 1 : 0, "%i   10-20 needed for some TV's",
                    settings.hud_offset);
         item(60, 210, choice == 6, "Back");
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
 
         move_cursor(&choice, 7);
         bool leave = (any_pressed & CONTROL_ESC) != 0;
@@ -205,7 +204,7 @@ void sound_options() {
         item(60, 160, choice == 4, "Show music titles:");
         item(160, 160, choice == 4, settings.show_music_titles ? "Yes" : "No");
         item(60, 210, choice == 5, "Back");
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
 
         move_cursor(&choice, 6);
         bool leave = (any_pressed & CONTROL_ESC) != 0;
@@ -257,7 +256,7 @@ void input_options() {
         item(60, 130, choice == 1, "Setup controls P1...");
         item(60, 140, choice == 2, "Setup controls P2...");
         item(60, 210, choice == 3, "Back");
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
 
         move_cursor(&choice, 4);
         bool leave = (any_pressed & CONTROL_ESC) != 0;
@@ -301,7 +300,7 @@ void controls_setup(int32_t player) {
         }
         item(60, 210, choice == 9, "OK");
         item(60, 220, choice == 10, "Cancel");
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
 
         if (capturing) {
             if (any_pressed & CONTROL_ESC) {
@@ -339,7 +338,7 @@ void controls_setup(int32_t player) {
     // record comes back from the file.
     if (keep) settings_save();
     settings_load();
-    frame_update(false, false);
+    frame_update(FRAME_SCREEN);
     any_pressed = 0;
 }
 
@@ -357,7 +356,7 @@ void sound_card_options() {
         item(60, 150, choice == 2, "Apply");
         item(60, 160, choice == 3, "Discard");
         item(60, 210, choice == 4, "Back");
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
 
         move_cursor(&choice, 5);
         bool leave = (any_pressed & CONTROL_ESC) != 0;
@@ -426,7 +425,7 @@ int32_t difficulty_select() {
             }
         }
         item(120, 165 + 10 * sets, choice == sets, "Back");
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
 
         move_cursor(&choice, sets + 1);
         if (confirmed()) {

@@ -4,15 +4,14 @@
 
 #include "content/model.h"
 #include "content/model_list.h"
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "world/animation.h"
@@ -87,7 +86,7 @@ int32_t player_select(uint32_t start_p1, uint32_t start_p2) {
             if (ready[i]) ready_count += 1;
         }
         const bool done = joined > 0 && joined == ready_count;
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
         if (any_pressed & CONTROL_ESC) quit = true;
         if (done || quit) break;
     }

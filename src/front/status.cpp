@@ -2,24 +2,22 @@
 
 #include "content/model.h"
 #include "content/model_list.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "gfx/colour_tables.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/random.h"
-#include "shell/settings.h"
 #include "sound/music.h"
-#include "world/animation.h"
-#include "world/enemy.h"
 #include "world/entity.h"
+#include "world/knock_down.h"
 #include "world/level_progress.h"
+#include "world/level_run.h"
 #include "world/level_view.h"
-#include "world/movement.h"
 #include "world/player_slot.h"
 #include "world/player_spawn.h"
 
@@ -55,22 +53,20 @@ static void confirm_join(int32_t i) {
     slot.latched = 0;
     slot.health = slot.model ? slot.model->health : 0;
     spawn_player(i);
-    for (Entity &record : entity_pool) {
-        Entity *e = &record;
-        if (!entity_live(e) || e->health <= 0 || !(e->type & TYPE_ENEMY) || e->link) continue;
-        if (!e->model || !e->model->animations[ANIM_FALL]) continue;
-        e->landing_damage = 0;
-        e->attacking = 0;
-        e->projectile = 0;
-        e->think = enemy_knocked_down;
-        toss(e, 2.5f + static_cast<float>(random_next() % 1000) / 1000.0f);
-        restart_animation(e, ANIM_FALL);
-    }
-    level_timer = LEVEL_TIME;
+    knock_down_standing_enemies(SWEEP_ON_JOIN);
+    level_run.level_timer = LEVEL_TIME;
 }
 
-static void player_status(int32_t i, int32_t h) {
-    PlayerSlot &slot = player_slots[i];
+// The timer as shown: whole 400-tick steps, 0 to 99.
+static int32_t shown_timer() {
+    int32_t t = level_run.level_timer / 400;
+    if (t < 0) t = 0;
+    if (t > 99) t = 99;
+    return t;
+}
+
+static void draw_player_status(int32_t i, int32_t h) {
+    const PlayerSlot &slot = player_slots[i];
     const int32_t x = 21 + 180 * i;
     const int32_t ix = 2 + 180 * i;
 
@@ -94,20 +90,33 @@ static void player_status(int32_t i, int32_t h) {
         } else {
             font_print(x, h + 2, 0, "Credit %i", credits);
         }
-        if (slot.latched & CONTROL_START) {
-            slot.lives = 0;
-            slot.model = next_player_model(nullptr);
-            credits -= 1;
-            slot.joining = 1;
-            slot.latched = 0;
-            level_timer = LEVEL_TIME;
-        }
         return;
     }
 
     font_print(x, h + 2, 0, "%s", slot.model->name);
     font_print(x, h + 12, 0, "Select hero");
     queue_icon(slot.model, ix, h + 2, nullptr);
+}
+
+// An absent player spends a credit with Start, then picks a hero and
+// confirms it.
+static void update_player(int32_t i) {
+    PlayerSlot &slot = player_slots[i];
+    if (slot.entity) return;
+
+    if (!slot.joining || !slot.model) {
+        if (credits == 0) return;
+        if (slot.latched & CONTROL_START) {
+            slot.lives = 0;
+            slot.model = next_player_model(nullptr);
+            credits -= 1;
+            slot.joining = 1;
+            slot.latched = 0;
+            level_run.level_timer = LEVEL_TIME;
+        }
+        return;
+    }
+
     if (slot.latched & CONTROL_MASK_CONFIRM) {
         confirm_join(i);
     } else if (slot.latched & CONTROL_LEFT) {
@@ -121,28 +130,21 @@ static void player_status(int32_t i, int32_t h) {
 
 static void close_pause(bool end_game) {
     if (end_game) {
-        level_ended = true;
+        level_run.level_ended = true;
         player_slots[0].lives = 0;
         player_slots[1].lives = 0;
     }
-    game_paused = false;
+    level_run.game_paused = false;
     music_pause(false);
 }
 
 void draw_status() {
     const int32_t h = display_offset();
     for (int32_t i = 0; i < 2; ++i)
-        player_status(i, h);
+        draw_player_status(i, h);
 
-    int32_t t = level_timer / 400;
-    if (t < 0) t = 0;
-    if (t > 99) t = 99;
-    font_print(151, h + 6, 3, "%02i", t);
-
-    if (time_over) {
-        font_print(113, 110, 3, "TIME OVER");
-        if (t < 99) time_over = false;
-    }
+    font_print(151, h + 6, 3, "%02i", shown_timer());
+    if (level_run.time_over) font_print(113, 110, 3, "TIME OVER");
 
     if (tick_count < arrow_until && (arrow_until - tick_count) % 200 < 100) {
         if (level_scrolls_left()) {
@@ -154,20 +156,30 @@ void draw_status() {
         }
     }
 
-    if (!game_paused) {
+    if (!level_run.game_paused) return;
+    font_print(130, 100, 3, "pause");
+    font_print(130, 120, pause_choice == 0 ? 1 : 0, "Continue");
+    font_print(130, 132, pause_choice == 1 ? 1 : 0, "End game");
+}
+
+void update_status() {
+    for (int32_t i = 0; i < 2; ++i)
+        update_player(i);
+
+    // "TIME OVER" stays until the restarted timer shows 98.
+    if (level_run.time_over && shown_timer() < 99) level_run.time_over = false;
+
+    if (!level_run.game_paused) {
         const PlayerSlot &p1 = player_slots[0];
         const PlayerSlot &p2 = player_slots[1];
         if ((p1.entity && (p1.pressed & CONTROL_START)) ||
             (p2.entity && (p2.pressed & CONTROL_START)) || (any_pressed & CONTROL_ESC)) {
-            game_paused = true;
+            level_run.game_paused = true;
             pause_choice = 0;
         }
         return;
     }
 
-    font_print(130, 100, 3, "pause");
-    font_print(130, 120, pause_choice == 0 ? 1 : 0, "Continue");
-    font_print(130, 132, pause_choice == 1 ? 1 : 0, "End game");
     if (any_pressed & CONTROL_MASK_UP_DOWN) pause_choice ^= 1;
     if (any_pressed & CONTROL_MASK_CONFIRM) {
         close_pause(pause_choice == 1);

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "core/globals.h"
 #include "gfx/gif.h"
 #include "gfx/screen.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
 
 AnimReader anim_reader = {-1, 0, 0, 0, 0, 1, -1};
 

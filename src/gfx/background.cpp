@@ -4,6 +4,9 @@
 #include <new>
 #include <strings.h>
 
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "gfx/colour_tables.h"
 #include "gfx/font.h"
 #include "gfx/image.h"
@@ -12,9 +15,6 @@
 #include "gfx/sprite_queue.h"
 #include "platform/video.h"
 #include "resource/pak.h"
-#include "shell/fatal.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 
 Screen *background_screen = nullptr;
 

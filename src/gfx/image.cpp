@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/globals.h"
 #include "gfx/screen.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
 
 OpenImage open_image = {-1, {0, 0, 0}};
 

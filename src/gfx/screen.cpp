@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/globals.h"
 #include "platform/video.h"
-#include "shell/globals.h"
 
 // Screens and bitmaps larger than this are refused outright rather than
 // attempted; the largest real ones are 4096x4096 images.

@@ -1,15 +1,12 @@
-// Pixel containers of the graphics library (Screen, Bitmap with inline
-// pixels, Palette, the remap and blend tables) and the primitive operations on
-// screens. Used by every module that draws and by the video layer.
+// Pixel containers of the graphics library (Screen and Palette, which are
+// the display's own types, Bitmap with inline pixels, the remap and blend
+// tables) and the primitive operations on screens. Used by every module that
+// draws.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-struct Screen {
-    int32_t width; // always a multiple of 4
-    int32_t height;
-    uint8_t *pixels; // width * height bytes, pitch = width
-};
+#include "platform/pixels.h"
 
 // An image whose pixels follow its header in one allocation. width and height
 // may shrink in place (trimming); capacity is the pixel room it was made with.
@@ -18,10 +15,6 @@ struct Bitmap {
     int32_t height;
     int32_t capacity; // bytes of pixels[] allocated
     uint8_t pixels[]; // width * height bytes, pitch = width
-};
-
-struct Palette {
-    uint8_t rgb[768]; // 256 entries of red, green, blue, full range
 };
 
 // Drawing through a remap table writes map[source pixel].

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "core/fatal.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
 #include "gfx/sprite_runs.h"
-#include "shell/fatal.h"
 
 Sprite *sprite_table[MAX_SPRITES];
 Sprite *flipped_sprite_table[MAX_SPRITES];
@@ -144,18 +145,32 @@ void sprite_encode(int32_t centre_x, int32_t centre_y, const Bitmap *bitmap, Spr
     }
 }
 
+// The block is the run index, the encoding, then the index's runs: the
+// sprite and its index are made, found and freed together.
 Sprite *sprite_create(const Bitmap *bitmap, int32_t centre_x, int32_t centre_y) {
+    constexpr size_t HEAD = sizeof(SpriteRunIndex);
     size_t size = sprite_size(bitmap);
-    Sprite *sprite = static_cast<Sprite *>(std::malloc(size));
-    if (!sprite) return nullptr;
+    uint8_t *block = static_cast<uint8_t *>(std::malloc(HEAD + size));
+    if (!block) return nullptr;
+    new (block) SpriteRunIndex{}; // none until it is written
+    Sprite *sprite = reinterpret_cast<Sprite *>(block + HEAD);
     sprite_encode(centre_x, centre_y, bitmap, sprite);
-    sprite_runs_add(sprite);
+    uint32_t counts[RUN_CLASSES];
+    int64_t runs = sprite_runs_measure(sprite, counts);
+    if (runs < 0) return sprite;
+    // Without the memory for the runs the sprite keeps no index, which only
+    // means it is drawn by walking its segments.
+    uint8_t *bigger =
+        static_cast<uint8_t *>(std::realloc(block, HEAD + size + size_t(runs) * sizeof(SpriteRun)));
+    if (!bigger) return sprite;
+    sprite = reinterpret_cast<Sprite *>(bigger + HEAD);
+    sprite_runs_write(sprite, counts, reinterpret_cast<SpriteRun *>(bigger + HEAD + size),
+                      reinterpret_cast<SpriteRunIndex *>(bigger));
     return sprite;
 }
 
 void sprite_free(Sprite *sprite) {
-    sprite_runs_drop(sprite);
-    std::free(sprite);
+    if (sprite) std::free(reinterpret_cast<uint8_t *>(sprite) - sizeof(SpriteRunIndex));
 }
 
 // Hot spots come from modders' scripts: the offsets are worked out in 64 bits

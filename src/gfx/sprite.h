@@ -53,8 +53,9 @@ size_t sprite_size(const Bitmap *bitmap);
 // 4-byte aligned.
 void sprite_encode(int32_t centre_x, int32_t centre_y, const Bitmap *bitmap, Sprite *out);
 
-// A sprite of its own (font glyphs, panels): allocated and encoded; null
-// when memory is short. Release it with sprite_free.
+// A sprite of its own (font glyphs, panels, the store's): allocated and
+// encoded, with its run index in the same block (sprite_runs.h); null when
+// memory is short. Release it with sprite_free, never with free.
 Sprite *sprite_create(const Bitmap *bitmap, int32_t centre_x, int32_t centre_y);
 void sprite_free(Sprite *sprite); // null accepted
 

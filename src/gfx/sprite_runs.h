@@ -1,8 +1,9 @@
 // The run index of sprites made by sprite_create: every opaque run with its
 // row, column, length and place in the sprite, sorted into length classes,
-// so the drawer copies whole sprites without walking their segments. Built
-// and dropped by the sprite module, looked up by the sprite drawer.
+// kept in the sprite's own block. Built by the sprite module, read by the
+// fast sprite drawers (sprite_draw_fast).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct Sprite;
@@ -19,12 +20,23 @@ struct SpriteRun {
 // longer. Within a class one fixed pair of overlapping moves copies any run.
 constexpr int32_t RUN_CLASSES = 6;
 
-struct SpriteRunIndex {
+// The block sprite_create allocates is this index, then the encoding (the
+// Sprite), then the runs. A height of 0 means the sprite has no index.
+struct alignas(16) SpriteRunIndex {
     int32_t height;
     // Per class, its runs row by row (rows ascending), and how many.
     uint32_t count[RUN_CLASSES];
     const SpriteRun *runs[RUN_CLASSES];
 };
+
+// The index of a sprite made by sprite_create, or null when it has none.
+// Only for sprites made by sprite_create: a block filled by sprite_encode
+// alone has nothing in front of it.
+inline const SpriteRunIndex *sprite_run_index(const Sprite *sprite) {
+    const SpriteRunIndex *index = reinterpret_cast<const SpriteRunIndex *>(
+        reinterpret_cast<const uint8_t *>(sprite) - sizeof(SpriteRunIndex));
+    return index->height > 0 ? index : nullptr;
+}
 
 struct RunSpan {
     const SpriteRun *begin, *end;
@@ -48,14 +60,12 @@ inline int32_t sprite_run_class(int32_t count) {
 // limit) would need an index as large as itself; it walks instead.
 constexpr uint32_t MAX_INDEXED_RUNS = 1u << 20;
 
-// Builds the index of a freshly encoded sprite and records it. Sprites of a
-// side over 65535 pixels, with more than MAX_INDEXED_RUNS runs, empty ones
-// and a failed allocation get none, which only means they are drawn by
-// walking their segments.
-void sprite_runs_add(const Sprite *sprite);
-// Forgets and frees the sprite's index (nothing when it has none).
-void sprite_runs_drop(const Sprite *sprite);
-// The sprite's index, or null.
-const SpriteRunIndex *sprite_runs_find(const Sprite *sprite);
-// Sprites that have an index.
-uint32_t sprite_runs_count();
+// Counts the runs of a freshly encoded sprite per class into counts and
+// returns how many there are in all, or -1 when the sprite takes no index:
+// an empty one, one of a side over 65535 pixels, one of more than
+// MAX_INDEXED_RUNS runs. Such sprites are drawn by walking their segments.
+int64_t sprite_runs_measure(const Sprite *sprite, uint32_t counts[RUN_CLASSES]);
+// Fills the index in front of the sprite, its runs written to `runs`, which
+// has room for the runs counted by sprite_runs_measure.
+void sprite_runs_write(const Sprite *sprite, const uint32_t counts[RUN_CLASSES], SpriteRun *runs,
+                       SpriteRunIndex *index);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "core/settings.h"
 #include "platform/video.h"
-#include "shell/settings.h"
 
 ControlState control_states[2];
 

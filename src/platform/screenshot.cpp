@@ -5,7 +5,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
-#include "gfx/screen.h"
+#include "platform/pixels.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/screen.h"
 #include "platform/device.h"
+#include "platform/pixels.h"
 
 static SDL_Surface *display = nullptr;
 static Palette display_colours_rgb{};

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/fatal.h"
+#include "core/globals.h"
 #include "resource/pak.h"
-#include "shell/fatal.h"
-#include "shell/globals.h"
 
 const ScriptMessages SCRIPT_MESSAGES_MODEL_FILE = {
     "Unable to open file '%s'", "Unable to create buffer for file '%s' (%i bytes)",

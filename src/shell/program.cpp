@@ -9,14 +9,14 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "front/scene.h"
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "front/demo.h"
+#include "front/scene_player.h"
+#include "front/stats.h"
 #include "gfx/screen.h"
 #include "platform/video.h"
-#include "shell/demo.h"
-#include "shell/fatal.h"
-#include "shell/globals.h"
 #include "shell/startup.h"
-#include "shell/stats.h"
 
 static const char *const USAGE =
     "Option '%s' not recognized or improperly used.\n\nAvaliable options:\n-pak [filename]        "

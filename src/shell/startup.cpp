@@ -8,39 +8,34 @@
 #include "content/level.h"
 #include "content/level_order.h"
 #include "content/model_list.h"
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/demo.h"
+#include "front/frame.h"
 #include "front/game_loop.h"
 #include "front/menus.h"
 #include "front/player_select.h"
-#include "front/scene.h"
+#include "front/scene_player.h"
+#include "front/stats.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
-#include "shell/clock.h"
-#include "shell/demo.h"
-#include "shell/fatal.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
-#include "shell/stats.h"
-#include "sound/mixer.h"
-#include "sound/music.h"
-#include "sound/sample_cache.h"
 #include "platform/controls.h"
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/video.h"
+#include "sound/mixer.h"
+#include "sound/music.h"
+#include "sound/sample_cache.h"
 #include "world/entity.h"
-#include "world/level_progress.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 static constexpr const char *DEVICE_MENU_DIR = "/usr/gp2x";
 static constexpr const char *DEVICE_MENU = "/usr/gp2x/gp2xmenu";
-
-const char *const EXIT_BANNER = "Scrapwick V1.0029, compile date: Feb 20 2006\n"
-                                "Written by the Scrapwick developers.\n"
-                                "Thanks for playing!\n";
 
 static void step(const char *line) {
     std::printf("%s\n", line);
@@ -133,7 +128,6 @@ void startup() {
     start_sound();
     step("Object engine init...");
     entity_pool_init();
-    install_level_run_reset();
     step("Loading sprites...");
     for (const auto &sprite : STANDARD_SPRITES)
         *sprite.id = load_sprite(sprite.path, sprite.centre_x, sprite.centre_y);
@@ -196,13 +190,13 @@ void program_flow() {
     load_background("data/bgs/logo", false);
     // Logo: until 1200 ticks have run or any button is pressed.
     while (tick_count < 1200) {
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
         if (any_pressed & CONTROL_MASK_ANY) break;
     }
     play_music("data/music/remix.pmx", true);
     play_scene("data/scenes/logo.txt");
     title_screen();
-    program_exit(0, "%s", EXIT_BANNER);
+    program_quit();
 }
 
 void warp_flow(const char *level_path, const char *hero) {
@@ -224,5 +218,5 @@ void warp_flow(const char *level_path, const char *hero) {
     play_level(&entry);
     music_stop();
     title_screen();
-    program_exit(0, "%s", EXIT_BANNER);
+    program_quit();
 }

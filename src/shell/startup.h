@@ -14,6 +14,3 @@ void startup();
 // hero of that name (null: the first selectable one), without logo, title or
 // player select; then the title screen, then the normal exit.
 [[noreturn]] void warp_flow(const char *level_path, const char *hero);
-
-// The exit banner of the normal quit.
-extern const char *const EXIT_BANNER;

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "resource/pak.h"
-#include "shell/fatal.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/mixer.h"
 
 const int16_t ADPCM_STEP_TABLE[89] = {

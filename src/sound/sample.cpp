@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/globals.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
 #include "sound/mixer.h"
 #include "sound/sample_cache.h"
 
@@ -133,6 +133,9 @@ static void put_u16(std::vector<uint8_t> &out, uint32_t value) {
 std::vector<uint8_t> wav_file_bytes(int32_t bits, uint32_t rate, const uint8_t *data,
                                     uint32_t byte_count) {
     std::vector<uint8_t> out;
+    // Reserved up front: one allocation, and GCC 12 no longer warns about
+    // the first insert into an empty vector.
+    out.reserve(44 + size_t{byte_count});
     uint32_t block = bits == 8 ? 1 : 2;
     const char *riff = "RIFF";
     out.insert(out.end(), riff, riff + 4);

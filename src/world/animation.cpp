@@ -1,8 +1,8 @@
 #include "world/animation.h"
 
 #include "content/model.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
+#include "core/clock.h"
+#include "core/fatal.h"
 #include "world/entity.h"
 #include "world/world_common.h"
 

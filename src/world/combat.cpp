@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "content/model.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
+#include "core/clock.h"
+#include "core/globals.h"
 #include "world/animation.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/knock_down.h"
+#include "world/level_run.h"
 #include "world/movement.h"
 #include "world/player.h"
 #include "world/player_slot.h"
@@ -88,14 +89,6 @@ void death_sound(const Entity *entity) {
     if (entity->model && entity->model->die_sound >= 0) play_effect(entity->model->die_sound);
 }
 
-// The knock-down toss every enemy, rider and swept enemy takes.
-void knock_down_enemy(Entity *entity) {
-    unlink_entity(entity);
-    toss(entity, random_knockdown_toss());
-    restart_animation(entity, ANIM_FALL);
-    entity->think = enemy_knocked_down;
-}
-
 // One landing hit: the victim's hook, the one-hit-per-swing mark, the flash
 // at the box test's meeting point and the attacker's combination window.
 void land_hit(Entity *attacker, Entity *target, int32_t damage, int32_t knockdown, int32_t kind,
@@ -113,7 +106,7 @@ bool hit_test(Entity *attacker, Entity *target) { return box_test(attacker, targ
 bool clash_test(Entity *attacker, Entity *target) { return box_test(attacker, target, true); }
 
 void do_attack(Entity *attacker) {
-    if (level_complete) return;
+    if (level_run.level_complete) return;
     int32_t mask = target_mask(attacker);
     if (!mask) return;
     if (attacker->attack_id == 0) {
@@ -241,7 +234,7 @@ void enemy_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t k
                 if (other->health <= 0 || !other->take_damage) continue;
                 hurt(other, self, 1000000, 1, 0);
             }
-            level_complete = true;
+            level_run.level_complete = true;
         }
         if (self->altitude < FALLEN_OUT) {
             remove_entity(self);
@@ -258,7 +251,7 @@ void enemy_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t k
         self->think = enemy_pain;
         return;
     }
-    knock_down_enemy(self);
+    knock_down_enemy(self, random_knockdown_toss());
 }
 
 void biker_take_damage(Entity *self, Entity *attacker, int32_t damage, int32_t knockdown,

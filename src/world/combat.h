@@ -1,7 +1,7 @@
 // Fighting: the attack of one entity against the body boxes of those it may
 // hurt, the box and clash tests, hit flashes and sounds, scoring with extra
 // lives, and the four take-damage hooks (player, enemy, biker, obstacle).
-// Used by the world tick, the behaviours and the frame update's time-over rule.
+// Used by the world tick, the behaviours and the level run's time-over rule.
 #pragma once
 #include <cstdint>
 

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "content/model.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/random.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/random.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/level_view.h"
 #include "world/movement.h"
 #include "world/player.h"
@@ -313,7 +313,7 @@ void enemy_down(Entity *self) {
 void enemy_remove_body(Entity *self) {
     bool boss = self->boss != 0;
     remove_entity(self);
-    if (boss) level_complete = true;
+    if (boss) level_run.level_complete = true;
 }
 
 void enemy_rise(Entity *self) {

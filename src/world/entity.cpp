@@ -5,15 +5,14 @@
 
 #include "content/model.h"
 #include "content/model_list.h"
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/globals.h"
 #include "gfx/colour_tables.h"
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
-#include "shell/globals.h"
 #include "world/animation.h"
 #include "world/combat.h"
-#include "world/level_progress.h"
 #include "world/level_view.h"
 #include "world/movement.h"
 #include "world/player_slot.h"
@@ -22,8 +21,7 @@
 Entity entity_pool[MAX_ENTITIES] = {};
 
 void entity_pool_init() {
-    // Releasing a level resets the whole run: progress, shake and neon.
-    set_level_release_hook(reset_level_run);
+    // The table is a fixed one: there is nothing to make.
 }
 
 void entity_pool_release() {

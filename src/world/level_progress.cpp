@@ -4,19 +4,18 @@
 
 #include "content/level.h"
 #include "content/model.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
-#include "shell/random.h"
+#include "core/clock.h"
+#include "core/random.h"
 #include "sound/music.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/level_view.h"
 #include "world/player.h"
 #include "world/player_slot.h"
 #include "world/projectile.h"
-#include "world/scene.h"
 #include "world/world_common.h"
 
 float vertical_scroll = 0.0f;
@@ -74,7 +73,7 @@ void process_entries(const Level *level) {
     }
     // Checked on every step, not only when the last entry goes: a level whose
     // last entry came while enemies lived is won once they are beaten.
-    if (spawn_index >= count && enemies_alive() == 0) level_complete = true;
+    if (spawn_index >= count && enemies_alive() == 0) level_run.level_complete = true;
 }
 
 // Where the players' centre wants the window's left edge; false without players.
@@ -222,7 +221,7 @@ void level_progress() {
     if (tick_count < next_progress_tick) return;
     next_progress_tick = tick_count + 2;
     const Level *level = current_level;
-    if (!level || level_complete) return;
+    if (!level || level_run.level_complete) return;
 
     process_entries(level);
 
@@ -230,12 +229,12 @@ void level_progress() {
         if (enemies_alive() > 0) return; // the screen holds
         waiting = 0;
         arrow_until = tick_count + ARROW_TICKS;
-        level_timer = LEVEL_TIME;
+        level_run.level_timer = LEVEL_TIME;
     }
     scroll(level);
 }
 
-void reset_level_run() {
+void reset_level_progress() {
     vertical_scroll = 0.0f;
     scroll_position = 0.0f;
     scroll_reached = 0;
@@ -245,10 +244,4 @@ void reset_level_run() {
     next_progress_tick = 0;
     group_min = GROUP_UNLIMITED;
     group_max = GROUP_UNLIMITED;
-    reset_level_view();
-    reset_level_scene();
-}
-
-void install_level_run_reset() {
-    set_level_release_hook(reset_level_run);
 }

@@ -1,6 +1,6 @@
 // Level progress: the scroll following the players, spawn entries in file order
 // within group limits and waits, the win rule, entities made from entries and the
-// world's level reset. Used by the frame update, player spawn, status display, game loop.
+// reset of the progress state. Used by the level run, player spawn, status display.
 #pragma once
 #include <cstdint>
 
@@ -20,17 +20,14 @@ extern uint32_t next_progress_tick; // the step acts every second tick
 constexpr int32_t GROUP_UNLIMITED = 100;
 constexpr uint32_t ARROW_TICKS = 600;
 
-// One step of the running level; the frame update calls it after world_tick
-// on every tick of a level. Does nothing without a loaded level.
+// One step of the running level; the level run's tick calls it after
+// world_tick on every tick of a level. Does nothing without a loaded level.
 void level_progress();
 
 // Creates the entry's entity with the start its model's type asks for; null
 // when the model is not loaded or the pool is full.
 Entity *spawn_from_entry(const SpawnEntry *entry);
 
-// The world's reset when a level is released: progress state, the screen
-// shake and the scene's timers.
-void reset_level_run();
-// Makes release_level run reset_level_run. Start-up calls it after the
-// entity pool is made (which installs only the shake reset).
-void install_level_run_reset();
+// The progress state back to its start, scroll_position included; part of
+// release_level (world/level_run.h).
+void reset_level_progress();

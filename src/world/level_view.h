@@ -22,5 +22,5 @@ extern uint32_t shake_decay_tick; // tick of its next decay
 extern int32_t shake_offset;      // vertical offset of entities, set by the scene drawing
 void raise_shake(int32_t amount);
 // The world's part of releasing a level: shake and its timer back to 0.
-// Installed as the level release hook by entity_pool_init.
+// Part of release_level (world/level_run.h).
 void reset_level_view();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "content/model.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "world/enemy.h"
 #include "world/entity.h"
 #include "world/level_view.h"

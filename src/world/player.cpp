@@ -4,14 +4,15 @@
 #include <strings.h>
 
 #include "content/model.h"
+#include "core/clock.h"
+#include "core/globals.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/knock_down.h"
+#include "world/level_run.h"
 #include "world/level_view.h"
 #include "world/movement.h"
 #include "world/player_slot.h"
@@ -54,7 +55,7 @@ void pick_up(Entity *self, Entity *item) {
         item->health = 0;
         play_effect(sound_get);
     } else if (strcasecmp(model->name, "Time") == 0) {
-        level_timer = LEVEL_TIME;
+        level_run.level_timer = LEVEL_TIME;
         play_effect(sound_money);
     } else {
         slot.lives = add_clamped(slot.lives, 1);
@@ -151,21 +152,6 @@ void walk(Entity *self) {
     set_animation(self, walked ? ANIM_WALK : ANIM_IDLE);
 }
 
-// The knock-down of every standing enemy when a player comes back.
-void knock_down_enemies() {
-    for (Entity &record : entity_pool) {
-        Entity *enemy = &record;
-        if (!entity_live(enemy) || enemy->type != TYPE_ENEMY) continue;
-        if (enemy->health <= 0 || enemy->link || !has_animation(enemy, ANIM_FALL)) continue;
-        enemy->landing_damage = 0;
-        enemy->think = enemy_knocked_down;
-        enemy->attacking = 0;
-        enemy->projectile = 0;
-        toss(enemy, random_knockdown_toss());
-        restart_animation(enemy, ANIM_FALL);
-    }
-}
-
 } // namespace
 
 void player_start_jump(Entity *self, int32_t factor) {
@@ -188,7 +174,7 @@ void player_start_jump(Entity *self, int32_t factor) {
 }
 
 void player_main(Entity *self) {
-    if (level_ended) return;
+    if (level_run.level_ended) return;
     count_taps(self);
     if (self->frame != self->event_frame && self->animation &&
         self->frame == self->animation->jump_frame) {
@@ -486,12 +472,12 @@ void lose_life(Entity *self) {
         self->health = self->max_health;
         set_animation(self, ANIM_JUMP);
         self->think = player_air;
-        knock_down_enemies();
-        level_timer = LEVEL_TIME;
+        knock_down_standing_enemies(SWEEP_ON_RETURN);
+        level_run.level_timer = LEVEL_TIME;
         return;
     }
     remove_entity(self);
     if (!player_slots[0].entity && !player_slots[1].entity) {
-        level_timer = credits > 0 ? 4000 : 200;
+        level_run.level_timer = credits > 0 ? 4000 : 200;
     }
 }

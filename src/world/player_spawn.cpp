@@ -4,7 +4,7 @@
 
 #include "content/level.h"
 #include "content/model.h"
-#include "shell/fatal.h"
+#include "core/fatal.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
 #include "world/level_view.h"

@@ -1,7 +1,7 @@
 #include "world/projectile.h"
 
-#include "shell/clock.h"
-#include "shell/random.h"
+#include "core/clock.h"
+#include "core/random.h"
 #include "world/entity.h"
 #include "world/level_view.h"
 #include "world/movement.h"

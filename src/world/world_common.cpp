@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "content/model.h"
-#include "shell/random.h"
-#include "shell/settings.h"
+#include "core/random.h"
+#include "core/settings.h"
 #include "sound/mixer.h"
 #include "world/entity.h"
 #include "world/player_slot.h"

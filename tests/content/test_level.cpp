@@ -14,8 +14,6 @@
 #include "gfx/effects.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
 #include "support/level_builder.h"
 #include "support/test_support.h"
 
@@ -131,7 +129,6 @@ TEST_F(LevelFile, PlainLevelValues) {
     EXPECT_EQ(level.holes[0], 100);
     EXPECT_EQ(level.holes[1], -5);
     EXPECT_STREQ(level.bossmusic, "music/boss.pmx");
-    EXPECT_EQ(level_timer, LEVEL_TIME);
 }
 
 TEST_F(LevelFile, BossMusicPathIsCutTo255Characters) {
@@ -346,25 +343,14 @@ TEST_F(LevelFile, MissingLevelFile) {
               "Unable to load level file 'levels/none.txt'");
 }
 
-int hook_calls = 0;
-void count_hook() { ++hook_calls; }
-
-TEST_F(LevelFile, ReleaseFreesTheLevelAndResetsTheRunState) {
+TEST_F(LevelFile, UnloadFreesTheLevel) {
     images.panel_width = 400;
     load(with_panels({"direction left", "background bgs/sky", "water w/sea 2", "frontpanel fp/1",
                       "order b"}));
     EXPECT_FLOAT_EQ(scroll_position, 480.0f);
-    tick_count = 555;
-    level_complete = level_ended = game_paused = time_over = true;
-    hook_calls = 0;
-    set_level_release_hook(count_hook);
-    release_level();
-    set_level_release_hook(nullptr);
-    EXPECT_EQ(hook_calls, 1);
+    unload_level();
     EXPECT_EQ(current_level, nullptr);
     EXPECT_EQ(scroll_position, 0.0f);
-    EXPECT_EQ(tick_count, 0u);
-    EXPECT_FALSE(level_complete || level_ended || game_paused || time_over);
     EXPECT_EQ(panel_table.count, 0);
     EXPECT_EQ(panel_table.layers[0][0], nullptr);
     EXPECT_EQ(front_panel_table.count, 0);
@@ -372,7 +358,7 @@ TEST_F(LevelFile, ReleaseFreesTheLevelAndResetsTheRunState) {
     EXPECT_EQ(water_texture, nullptr);
     EXPECT_EQ(background_screen, nullptr);
     EXPECT_EQ(multiply_table, nullptr);
-    release_level(); // nothing loaded: harmless
+    unload_level(); // nothing loaded: harmless
 }
 
 TEST_F(LevelFile, LoadingALevelReleasesThePreviousOne) {

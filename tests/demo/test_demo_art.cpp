@@ -14,11 +14,11 @@
 #include "content/model.h"
 #include "content/model_list.h"
 #include "content/panels.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "support/model_builder.h"
 #include "support/test_support.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/globals.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
-#include "shell/globals.h"
 #include "support/demo_builder.h"
 #include "support/game_run.h"
 #include "support/png_reader.h"

@@ -15,9 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/globals.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
-#include "shell/globals.h"
 #include "support/test_support.h"
 #include "support/xvfb_server.h"
 

@@ -10,19 +10,20 @@
 #include "content/level_order.h"
 #include "content/model.h"
 #include "content/model_list.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "front/game_loop.h"
 #include "front/status.h"
 #include "gfx/background.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "support/front_fixture.h"
 #include "support/level_builder.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {
@@ -183,7 +184,7 @@ TEST_F(GameLoop, CarriedHealthStartsTheNextLevelFiveHigher) {
         EXPECT_EQ(seen, c.starts_with);
         EXPECT_EQ(player_slots[0].health, c.starts_with) << "carried on from the entity";
         EXPECT_EQ(current_level, nullptr);
-        EXPECT_FALSE(level_ended);
+        EXPECT_FALSE(level_run.level_ended);
         EXPECT_EQ(count_entities(0xFF), 0);
         EXPECT_EQ(tick_count, 0u);
     }
@@ -201,7 +202,7 @@ TEST_F(GameLoop, EndGameLeadsToGameOverAndTheGameIsNotCounted) {
             driver.tap(CONTROL_START);
         } else if (current_level && current_level->numspawns == 0) {
             second_level = true;
-        } else if (current_level && game_paused) {
+        } else if (current_level && level_run.game_paused) {
             driver.tap(CONTROL_DOWN).tap(CONTROL_JUMP);
         } else if (current_level) {
             driver.tap(CONTROL_ESC);

@@ -10,19 +10,20 @@
 #include <vector>
 
 #include "content/level_order.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "front/menus.h"
 #include "gfx/palette.h"
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/video.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/music.h"
 #include "support/front_fixture.h"
 #include "support/gif_builder.h"
 #include "support/model_builder.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {

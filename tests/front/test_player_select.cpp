@@ -7,16 +7,17 @@
 
 #include "content/model.h"
 #include "content/model_list.h"
+#include "core/clock.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "front/player_select.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
-#include "shell/settings.h"
 #include "sound/music.h"
 #include "support/front_fixture.h"
 #include "support/model_builder.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {

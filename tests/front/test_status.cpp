@@ -10,20 +10,21 @@
 #include "content/level.h"
 #include "content/model.h"
 #include "content/model_list.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "front/status.h"
 #include "gfx/colour_tables.h"
 #include "gfx/screen.h"
 #include "gfx/sprite_queue.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/music.h"
 #include "support/front_fixture.h"
 #include "world/enemy.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {
@@ -65,6 +66,7 @@ class Status : public ::testing::Test {
         screen_clear(main_screen);
         clear_sprite_queue();
         draw_status();
+        update_status();
         draw_sprite_queue(main_screen);
         clear_sprite_queue();
         draw_life_bars();
@@ -87,8 +89,8 @@ TEST_F(Status, TheWindowOffsetMovesAllButTimeOverTheArrowAndThePause) {
         player_slots[0].lives = 3;
         Entity *thug = world.spawn_enemy_at("Thug", 300.0f, 200.0f);
         player_slots[0].opponent = thug;
-        level_timer = 39999;
-        time_over = true;
+        level_run.level_timer = 39999;
+        level_run.time_over = true;
         tick_count = 0;
         arrow_until = 50; // 50 ticks left: in the shown half of the blink
         draw();
@@ -107,13 +109,13 @@ TEST_F(Status, TheWindowOffsetMovesAllButTimeOverTheArrowAndThePause) {
         EXPECT_EQ(main_screen->pixels[(h + 2) * 320 + 148], 0);
         (void)p;
 
-        game_paused = true;
+        level_run.game_paused = true;
         pause_choice = 0;
         draw();
         EXPECT_TRUE(shows(130, 100, 3, "pause"));
         EXPECT_TRUE(shows(130, 120, 1, "Continue"));
         EXPECT_TRUE(shows(130, 132, 0, "End game"));
-        game_paused = false;
+        level_run.game_paused = false;
     }
 }
 
@@ -142,22 +144,22 @@ TEST_F(Status, TheTimerShowsWholeFourHundredsFromZeroToNinetyNine) {
                           {399, "00"},   {-5, "00"},    {1000000, "99"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.timer);
-        level_timer = c.timer;
+        level_run.level_timer = c.timer;
         draw();
         EXPECT_TRUE(shows(151, 6, 3, c.shown));
     }
 }
 
 TEST_F(Status, TimeOverStaysUntilTheRestartedTimerShowsNinetyEight) {
-    time_over = true;
-    level_timer = 39999;
+    level_run.time_over = true;
+    level_run.level_timer = 39999;
     draw();
     EXPECT_TRUE(shows(113, 110, 3, "TIME OVER"));
-    EXPECT_TRUE(time_over);
-    level_timer = 39599;
+    EXPECT_TRUE(level_run.time_over);
+    level_run.level_timer = 39599;
     draw();
     EXPECT_TRUE(shows(113, 110, 3, "TIME OVER")) << "shown once more as it clears";
-    EXPECT_FALSE(time_over);
+    EXPECT_FALSE(level_run.time_over);
     draw();
     EXPECT_FALSE(shows(113, 110, 3, "TIME OVER"));
 }
@@ -208,7 +210,7 @@ TEST_F(Status, WithCreditsStartBeginsJoiningWithTheFirstHero) {
     draw();
     EXPECT_TRUE(shows(201, 2, 0, "Credit 2"));
 
-    level_timer = 123;
+    level_run.level_timer = 123;
     player_slots[1].lives = -1;
     player_slots[1].latched = CONTROL_START | CONTROL_LEFT;
     draw();
@@ -216,7 +218,7 @@ TEST_F(Status, WithCreditsStartBeginsJoiningWithTheFirstHero) {
     EXPECT_EQ(credits, 1);
     EXPECT_EQ(player_slots[1].lives, 0);
     EXPECT_EQ(player_slots[1].latched, 0u);
-    EXPECT_EQ(level_timer, LEVEL_TIME);
+    EXPECT_EQ(level_run.level_timer, LEVEL_TIME);
     ASSERT_NE(player_slots[1].model, nullptr);
     EXPECT_STREQ(player_slots[1].model->name, "Hero");
 
@@ -252,7 +254,7 @@ TEST_F(Status, ConfirmingAJoinSpawnsTheHeroAndKnocksDownStandingEnemies) {
     slot.model = find_model("Brawler");
     slot.latched = CONTROL_ATTACK;
     slot.pressed = CONTROL_ATTACK;
-    level_timer = 5;
+    level_run.level_timer = 5;
     draw();
 
     ASSERT_NE(slot.entity, nullptr);
@@ -263,7 +265,7 @@ TEST_F(Status, ConfirmingAJoinSpawnsTheHeroAndKnocksDownStandingEnemies) {
     EXPECT_EQ(slot.pressed, 0u);
     EXPECT_EQ(slot.entity->health, find_model("Brawler")->health);
     EXPECT_EQ(slot.entity->player_index, 1);
-    EXPECT_EQ(level_timer, LEVEL_TIME);
+    EXPECT_EQ(level_run.level_timer, LEVEL_TIME);
     EXPECT_EQ(credits, 3) << "the credit was spent when joining began";
 
     EXPECT_EQ(standing->think, enemy_knocked_down);
@@ -280,7 +282,7 @@ TEST_F(Status, EscOpensThePauseMenuAndEscClosesItWithoutEnding) {
     music_pause(true);
     any_pressed = CONTROL_ESC;
     draw();
-    EXPECT_TRUE(game_paused);
+    EXPECT_TRUE(level_run.game_paused);
     EXPECT_EQ(pause_choice, 0);
     EXPECT_FALSE(shows(130, 100, 3, "pause")) << "the menu shows from the next frame";
 
@@ -294,8 +296,8 @@ TEST_F(Status, EscOpensThePauseMenuAndEscClosesItWithoutEnding) {
 
     any_pressed = CONTROL_ESC;
     draw();
-    EXPECT_FALSE(game_paused);
-    EXPECT_FALSE(level_ended);
+    EXPECT_FALSE(level_run.game_paused);
+    EXPECT_FALSE(level_run.level_ended);
     EXPECT_EQ(player_slots[0].lives, 2);
     EXPECT_FALSE(music_stream.paused.load());
 
@@ -303,36 +305,73 @@ TEST_F(Status, EscOpensThePauseMenuAndEscClosesItWithoutEnding) {
     any_pressed = 0;
     player_slots[0].pressed = CONTROL_START;
     draw();
-    EXPECT_TRUE(game_paused);
+    EXPECT_TRUE(level_run.game_paused);
     EXPECT_EQ(pause_choice, 0);
     player_slots[0].pressed = 0;
     any_pressed = CONTROL_START;
     draw();
-    EXPECT_FALSE(game_paused);
-    EXPECT_FALSE(level_ended);
+    EXPECT_FALSE(level_run.game_paused);
+    EXPECT_FALSE(level_run.level_ended);
 }
 
 TEST_F(Status, EndGameEndsTheLevelAndTakesEveryLife) {
     hero(0);
     player_slots[0].lives = 2;
     player_slots[1].lives = 4;
-    game_paused = true;
+    level_run.game_paused = true;
     pause_choice = 0;
     any_pressed = CONTROL_UP;
     draw();
     any_pressed = CONTROL_JUMP;
     draw();
-    EXPECT_TRUE(level_ended);
-    EXPECT_FALSE(game_paused);
+    EXPECT_TRUE(level_run.level_ended);
+    EXPECT_FALSE(level_run.game_paused);
     EXPECT_EQ(player_slots[0].lives, 0);
     EXPECT_EQ(player_slots[1].lives, 0);
+}
+
+// The drawing changes nothing: joining, pausing and the end of "TIME OVER"
+// wait for the controls that follow it in the frame.
+TEST_F(Status, DrawingAloneOnlyDraws) {
+    hero(0);
+    credits = 3;
+    player_slots[0].pressed = CONTROL_START;
+    player_slots[1].latched = CONTROL_START;
+    level_run.time_over = true;
+    level_run.level_timer = 39599;
+    screen_clear(main_screen);
+    clear_sprite_queue();
+    draw_status();
+    EXPECT_EQ(credits, 3);
+    EXPECT_EQ(player_slots[1].joining, 0);
+    EXPECT_EQ(player_slots[1].latched, CONTROL_START);
+    EXPECT_FALSE(level_run.game_paused);
+    EXPECT_TRUE(level_run.time_over);
+    EXPECT_EQ(level_run.level_timer, 39599);
+
+    update_status();
+    EXPECT_EQ(credits, 2);
+    EXPECT_EQ(player_slots[1].joining, 1);
+    EXPECT_TRUE(level_run.game_paused);
+    EXPECT_TRUE(level_run.time_over) << "the join refilled the timer: 99 again";
+
+    // Paused, a confirm press closes the menu only through the controls.
+    player_slots[0].pressed = 0;
+    any_pressed = CONTROL_ATTACK;
+    pause_choice = 1;
+    draw_status();
+    EXPECT_TRUE(level_run.game_paused);
+    EXPECT_FALSE(level_run.level_ended);
+    update_status();
+    EXPECT_FALSE(level_run.game_paused);
+    EXPECT_TRUE(level_run.level_ended);
 }
 
 TEST_F(Status, StartOfAnAbsentPlayerDoesNotPause) {
     credits = 0;
     player_slots[1].pressed = CONTROL_START;
     draw();
-    EXPECT_FALSE(game_paused);
+    EXPECT_FALSE(level_run.game_paused);
 }
 
 // Expected rows of a bar at (x, y) on a black screen: value pixels of

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/globals.h"
+#include "core/settings.h"
 #include "gfx/background.h"
 #include "gfx/colour_tables.h"
 #include "gfx/font.h"
@@ -14,8 +16,6 @@
 #include "gfx/sprite_queue.h"
 #include "platform/video.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "support/gif_builder.h"
 #include "support/test_support.h"
 

@@ -1,18 +1,21 @@
 // The fast sprite drawing and depth sort against plain references: the
 // benchmark's frame of 500 sprites byte for byte against a per-pixel loop and
-// SDL's colour-key blit, runs of every length on both copy paths, and the
-// sort against the selection sort written out step by step.
+// SDL's colour-key blit, runs of every length on every drawing path, every
+// fast path against the portable drawer on random sprites, and the sort
+// against the selection sort written out step by step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
+#include "gfx/sprite_runs.h"
 #include "support/blit_peer.h"
 #include "support/pixel_builder.h"
 #include "support/workload_builder.h"
@@ -24,28 +27,25 @@ struct SpriteFree {
 };
 using SpritePtr = std::unique_ptr<Sprite, SpriteFree>;
 
-// Every copy path: masked moves (where the processor has them) and the
-// portable loops, each from the run index or walking the segments.
-struct CopyPath {
-    const char *name;
-    bool masked;
-    bool indexed;
-};
-const CopyPath PATHS[] = {{"masked moves, run index", true, true},
-                          {"masked moves, segment walk", true, false},
-                          {"portable loops, run index", false, true},
-                          {"portable loops, segment walk", false, false}};
+// Every drawing path, the portable one among them, each held against the
+// references below.
+const SpritePath PATHS[] = {SPRITE_PATH_MASKED, SPRITE_PATH_MASKED_WALK, SPRITE_PATH_RUN_INDEX,
+                            SPRITE_PATH_PORTABLE};
 
-void use_path(const CopyPath &path) {
-    allow_masked_sprite_copy(path.masked);
-    allow_sprite_run_index(path.indexed);
+// The paths this processor can take; the others are left out.
+std::vector<SpritePath> usable_paths() {
+    std::vector<SpritePath> paths;
+    for (SpritePath path : PATHS)
+        if (sprite_path_usable(path)) paths.push_back(path);
+    return paths;
 }
+
+void use_path(SpritePath path) { ASSERT_TRUE(use_sprite_path(path)) << sprite_path_name(path); }
 
 struct EquivalenceTest : ::testing::Test {
     void SetUp() override { clear_sprite_queue(); }
     void TearDown() override {
-        allow_masked_sprite_copy(true);
-        allow_sprite_run_index(true);
+        use_sprite_path(fastest_sprite_path());
         clear_sprite_queue();
     }
 };
@@ -75,14 +75,14 @@ TEST_F(EquivalenceTest, TheBenchmarkFrameMatchesThePerPixelLoopForEveryMethod) {
     for (int32_t method : {SPRITE_PLAIN, SPRITE_REMAP, SPRITE_BLEND}) {
         draw_workload_by_pixels(workload, order, method, screen.get());
         std::vector<uint8_t> want = bytes_of(screen.get());
-        for (const CopyPath &path : PATHS) {
+        for (SpritePath path : usable_paths()) {
             use_path(path);
             std::memcpy(screen->pixels, workload.background->pixels, want.size());
             queue_workload(workload, method);
             draw_sprite_queue(screen.get());
             std::vector<uint8_t> got = bytes_of(screen.get());
-            EXPECT_TRUE(got == want) << "method " << method << ", " << path.name << ": first difference at "
-                                     << first_difference(got, want, 320);
+            EXPECT_TRUE(got == want) << "method " << method << ", " << sprite_path_name(path)
+                                     << ": first difference at " << first_difference(got, want, 320);
         }
     }
 }
@@ -98,13 +98,14 @@ TEST_F(EquivalenceTest, TheBenchmarkFrameMatchesSdlColourKeyBlits) {
     ASSERT_TRUE(make_blit_scene(peer, workload, screen.get(), &scene));
     draw_workload_by_blits(workload, order, scene, screen.get());
     std::vector<uint8_t> want = bytes_of(screen.get());
-    for (const CopyPath &path : PATHS) {
+    for (SpritePath path : usable_paths()) {
         use_path(path);
         std::memcpy(screen->pixels, workload.background->pixels, want.size());
         queue_workload(workload, SPRITE_PLAIN);
         draw_sprite_queue(screen.get());
         std::vector<uint8_t> got = bytes_of(screen.get());
-        EXPECT_TRUE(got == want) << path.name << ": first difference at " << first_difference(got, want, 320);
+        EXPECT_TRUE(got == want) << sprite_path_name(path) << ": first difference at "
+                                 << first_difference(got, want, 320);
     }
 }
 
@@ -126,7 +127,7 @@ BitmapPtr run_lengths_bitmap() {
     return make_bitmap(rows);
 }
 
-TEST_F(EquivalenceTest, RunsOfEveryLengthCopyExactlyOnBothPathsWhereverTheyAreCut) {
+TEST_F(EquivalenceTest, RunsOfEveryLengthCopyExactlyOnEveryPathWhereverTheyAreCut) {
     BitmapPtr bitmap = run_lengths_bitmap();
     SpritePtr sprite(sprite_create(bitmap.get(), 0, 0));
     RemapTable remap;
@@ -155,7 +156,7 @@ TEST_F(EquivalenceTest, RunsOfEveryLengthCopyExactlyOnBothPathsWhereverTheyAreCu
                     uint8_t &out = want->pixels[y * 200 + x];
                     out = method == SPRITE_PLAIN ? p : method == SPRITE_REMAP ? remap.map[p] : blend->map[p * 256 + out];
                 }
-            for (const CopyPath &path : PATHS) {
+            for (SpritePath path : usable_paths()) {
                 use_path(path);
                 ScreenPtr got = make_screen(200, 200);
                 for (int32_t i = 0; i < 200 * 200; ++i) got->pixels[i] = uint8_t(100 + i % 29);
@@ -166,11 +167,124 @@ TEST_F(EquivalenceTest, RunsOfEveryLengthCopyExactlyOnBothPathsWhereverTheyAreCu
                 else
                     draw_sprite_blend(place.x0, place.y0, sprite.get(), got.get(), blend.get());
                 std::vector<uint8_t> g = bytes_of(got.get()), w = bytes_of(want.get());
-                EXPECT_TRUE(g == w) << place.what << ", method " << method << ", " << path.name
+                EXPECT_TRUE(g == w) << place.what << ", method " << method << ", " << sprite_path_name(path)
                                     << ": first difference at " << first_difference(g, w, 200);
             }
         }
     }
+}
+
+struct Lcg {
+    uint32_t state;
+    uint32_t next(uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    }
+};
+
+// Rows of runs and gaps whose lengths fall in every length class of the run
+// index, more often near the classes' ends.
+BitmapPtr random_bitmap(Lcg &rng, int32_t width, int32_t height) {
+    BitmapPtr bitmap = make_bitmap_from(width, height, [](int32_t, int32_t) { return uint8_t(0); });
+    static const int32_t CLASS_ENDS[][2] = {{1, 3}, {4, 7}, {8, 15}, {16, 32}, {33, 64}, {65, 200}};
+    for (int32_t r = 0; r < height; ++r) {
+        uint8_t *row = bitmap->pixels + size_t(r) * size_t(width);
+        for (int32_t x = int32_t(rng.next(6)); x < width;) {
+            const int32_t *ends = CLASS_ENDS[rng.next(6)];
+            uint32_t pick = rng.next(4);
+            int32_t length = pick == 0   ? ends[0]
+                             : pick == 1 ? ends[1]
+                                         : ends[0] + int32_t(rng.next(uint32_t(ends[1] - ends[0] + 1)));
+            for (int32_t k = 0; k < length && x < width; ++k, ++x) row[x] = uint8_t(1 + rng.next(255));
+            x += 1 + int32_t(rng.next(9));
+        }
+    }
+    return bitmap;
+}
+
+struct Tables {
+    RemapTable remap;
+    std::unique_ptr<BlendTable> blend{new BlendTable};
+    Tables() {
+        for (int i = 0; i < 256; ++i) remap.map[i] = uint8_t(i * 167 + 13);
+        for (int i = 0; i < 65536; ++i) blend->map[i] = uint8_t((i >> 8) * 3 + (i & 255) * 5 + (i >> 11));
+    }
+};
+
+void draw_with(int32_t method, int32_t x, int32_t y, const Sprite *sprite, Screen *screen, const Tables &tables) {
+    if (method == SPRITE_PLAIN)
+        draw_sprite(x, y, sprite, screen);
+    else if (method == SPRITE_REMAP)
+        draw_sprite_remap(x, y, sprite, screen, &tables.remap);
+    else
+        draw_sprite_blend(x, y, sprite, screen, tables.blend.get());
+}
+
+// The screen after drawing the sprite at each place in turn on `path`.
+std::vector<uint8_t> drawn_on(SpritePath path, int32_t method, const Sprite *sprite,
+                              const std::vector<std::pair<int32_t, int32_t>> &places, int32_t width,
+                              int32_t height, const Tables &tables) {
+    use_sprite_path(path);
+    ScreenPtr screen = make_screen(width, height);
+    for (int32_t i = 0; i < width * height; ++i) screen->pixels[i] = uint8_t(100 + i % 31);
+    for (auto [x, y] : places) draw_with(method, x, y, sprite, screen.get(), tables);
+    return bytes_of(screen.get());
+}
+
+TEST_F(EquivalenceTest, EveryFastPathDrawsRandomSpritesAsThePortableDrawerDoes) {
+    Lcg rng{2024};
+    Tables tables;
+    const int32_t width = 152, height = 80; // screen widths are whole words
+    for (int32_t shape = 0; shape < 60; ++shape) {
+        int32_t w = 1 + int32_t(rng.next(shape % 3 ? 70 : 190)), h = 1 + int32_t(rng.next(40));
+        BitmapPtr bitmap = random_bitmap(rng, w, h);
+        SpritePtr sprite(sprite_create(bitmap.get(), int32_t(rng.next(uint32_t(w))), int32_t(rng.next(uint32_t(h)))));
+        // Hot-spot positions inside, across every edge and corner, and off the screen.
+        std::vector<std::pair<int32_t, int32_t>> places;
+        for (int32_t i = 0; i < 16; ++i)
+            places.push_back({int32_t(rng.next(uint32_t(width + 2 * w + 20))) - w - 10 + sprite->centre_x,
+                              int32_t(rng.next(uint32_t(height + 2 * h + 20))) - h - 10 + sprite->centre_y});
+        for (int32_t method : {SPRITE_PLAIN, SPRITE_REMAP, SPRITE_BLEND}) {
+            std::vector<uint8_t> want = drawn_on(SPRITE_PATH_PORTABLE, method, sprite.get(), places, width, height, tables);
+            for (SpritePath path : usable_paths()) {
+                std::vector<uint8_t> got = drawn_on(path, method, sprite.get(), places, width, height, tables);
+                ASSERT_TRUE(got == want) << "shape " << shape << " (" << w << "x" << h << "), method " << method
+                                         << ", " << sprite_path_name(path) << ": first difference at "
+                                         << first_difference(got, want, width);
+            }
+        }
+    }
+}
+
+TEST_F(EquivalenceTest, SpritesWithoutARunIndexDrawAlikeOnEveryPath) {
+    Tables tables;
+    // Wider than the index takes: runs of 1 to 80 pixels over 66000 columns.
+    BitmapPtr bitmap = make_bitmap_from(66000, 3, [](int32_t x, int32_t y) {
+        int32_t phase = (x + 7 * y) % 90;
+        return uint8_t(phase < 80 && phase < 1 + (x / 90 + y) % 80 ? 1 + (x * 13 + y) % 250 : 0);
+    });
+    SpritePtr sprite(sprite_create(bitmap.get(), 0, 0));
+    ASSERT_EQ(sprite_run_index(sprite.get()), nullptr);
+    // On a screen wider still, so it is drawn whole as well as cut.
+    const int32_t width = 66100, height = 5;
+    std::vector<std::pair<int32_t, int32_t>> places = {{40, 1}, {-30, 0}, {200, -1}, {-61, 3}};
+    for (int32_t method : {SPRITE_PLAIN, SPRITE_REMAP, SPRITE_BLEND}) {
+        std::vector<uint8_t> want = drawn_on(SPRITE_PATH_PORTABLE, method, sprite.get(), places, width, height, tables);
+        for (SpritePath path : usable_paths()) {
+            std::vector<uint8_t> got = drawn_on(path, method, sprite.get(), places, width, height, tables);
+            EXPECT_TRUE(got == want) << "method " << method << ", " << sprite_path_name(path)
+                                     << ": first difference at " << first_difference(got, want, width);
+        }
+    }
+    // The portable drawer reads nothing but the encoding: a block filled by
+    // sprite_encode alone (no index in front of it) draws the same there.
+    std::vector<uint32_t> block((sprite_size(bitmap.get()) + 3) / 4);
+    Sprite *encoded = reinterpret_cast<Sprite *>(block.data());
+    sprite_encode(0, 0, bitmap.get(), encoded);
+    for (int32_t method : {SPRITE_PLAIN, SPRITE_REMAP, SPRITE_BLEND})
+        EXPECT_TRUE(drawn_on(SPRITE_PATH_PORTABLE, method, encoded, places, width, height, tables) ==
+                    drawn_on(SPRITE_PATH_PORTABLE, method, sprite.get(), places, width, height, tables))
+            << "method " << method;
 }
 
 // The depth sort exactly as it is defined: every pass scans the remaining

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/globals.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
 #include "support/gif_builder.h"
 #include "support/test_support.h"
 

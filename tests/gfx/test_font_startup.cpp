@@ -4,10 +4,10 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "core/globals.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
 #include "shell/startup.h"
 #include "support/gif_builder.h"
 #include "support/test_support.h"

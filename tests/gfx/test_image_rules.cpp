@@ -8,14 +8,14 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/globals.h"
+#include "core/settings.h"
 #include "gfx/background.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "gfx/sprite_queue.h"
 #include "platform/video.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "support/gif_builder.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
-// The run index kept beside sprites made by sprite_create: what it lists,
-// checked against the bitmap itself, and the table that finds it again
-// through growth and removals.
+// The run index kept in the block of sprites made by sprite_create: what it
+// lists, checked against the bitmap itself, which sprites go without one, and
+// each sprite keeping its own through others being made and freed.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -59,7 +59,7 @@ uint8_t classes_pattern(int32_t x, int32_t y) {
 TEST(SpriteRuns, ListEveryRunByClassInRowOrderWithItsPixels) {
     BitmapPtr bitmap = make_bitmap_from(100, 23, classes_pattern);
     SpritePtr sprite(sprite_create(bitmap.get(), 0, 0));
-    const SpriteRunIndex *index = sprite_runs_find(sprite.get());
+    const SpriteRunIndex *index = sprite_run_index(sprite.get());
     ASSERT_NE(index, nullptr);
     EXPECT_EQ(index->height, 23);
     std::vector<FoundRun> want[RUN_CLASSES];
@@ -90,25 +90,25 @@ TEST(SpriteRuns, ListEveryRunByClassInRowOrderWithItsPixels) {
     }
 }
 
-TEST(SpriteRuns, OnlySpritesMadeBySpriteCreateHaveOne) {
-    BitmapPtr bitmap = make_bitmap_from(40, 6, classes_pattern);
-    std::vector<uint32_t> block((sprite_size(bitmap.get()) + 3) / 4);
-    Sprite *encoded = reinterpret_cast<Sprite *>(block.data());
-    sprite_encode(0, 0, bitmap.get(), encoded);
-    EXPECT_EQ(sprite_runs_find(encoded), nullptr);
-    EXPECT_EQ(sprite_runs_find(nullptr), nullptr);
+TEST(SpriteRuns, BlankSpritesHaveAnEmptyIndexAndEmptyOrTooLargeOnesNone) {
     // Rows of colour 0 only give an index without runs.
     BitmapPtr empty = make_bitmap_from(5, 5, [](int32_t, int32_t) { return uint8_t(0); });
     SpritePtr blank(sprite_create(empty.get(), 0, 0));
-    const SpriteRunIndex *none = sprite_runs_find(blank.get());
+    const SpriteRunIndex *none = sprite_run_index(blank.get());
     ASSERT_NE(none, nullptr);
     for (int32_t k = 0; k < RUN_CLASSES; ++k)
         EXPECT_EQ(none->count[k], 0u);
+    // A sprite of no rows at all has nothing to index.
+    BitmapPtr nothing = make_bitmap({"..", ".."});
+    bitmap_trim(nothing.get(), nullptr, nullptr, nullptr, nullptr);
+    SpritePtr empty_sprite(sprite_create(nothing.get(), 3, 4));
+    ASSERT_NE(empty_sprite, nullptr);
+    EXPECT_EQ(sprite_run_index(empty_sprite.get()), nullptr);
     // A side past 65535 pixels does not fit the index: such sprites walk.
     BitmapPtr wide = make_bitmap_from(70000, 1, [](int32_t x, int32_t) { return uint8_t(x % 2); });
     SpritePtr long_row(sprite_create(wide.get(), 0, 0));
     ASSERT_NE(long_row, nullptr);
-    EXPECT_EQ(sprite_runs_find(long_row.get()), nullptr);
+    EXPECT_EQ(sprite_run_index(long_row.get()), nullptr);
     // Nor does a picture of more runs than the index takes (here one more row
     // of 1025 single pixels than fit).
     int32_t rows = int32_t(MAX_INDEXED_RUNS / 1025 + 1);
@@ -116,26 +116,24 @@ TEST(SpriteRuns, OnlySpritesMadeBySpriteCreateHaveOne) {
         make_bitmap_from(2050, rows, [](int32_t x, int32_t) { return uint8_t(1 - x % 2); });
     SpritePtr dots(sprite_create(noise.get(), 0, 0));
     ASSERT_NE(dots, nullptr);
-    EXPECT_EQ(sprite_runs_find(dots.get()), nullptr);
+    EXPECT_EQ(sprite_run_index(dots.get()), nullptr);
     BitmapPtr fewer =
         make_bitmap_from(2050, rows - 1, [](int32_t x, int32_t) { return uint8_t(1 - x % 2); });
     SpritePtr fewer_dots(sprite_create(fewer.get(), 0, 0));
-    EXPECT_NE(sprite_runs_find(fewer_dots.get()), nullptr);
+    EXPECT_NE(sprite_run_index(fewer_dots.get()), nullptr);
 }
 
-TEST(SpriteRuns, TheTableFindsEachIndexThroughGrowthAndRemovals) {
-    uint32_t before = sprite_runs_count();
+TEST(SpriteRuns, EachSpriteKeepsItsOwnIndexThroughOthersBeingMadeAndFreed) {
     std::vector<BitmapPtr> shapes;
     for (int32_t h = 1; h <= 7; ++h)
         shapes.push_back(make_bitmap_from(30 + h * 9, h, classes_pattern));
     std::vector<SpritePtr> sprites;
     for (int32_t i = 0; i < 3000; ++i)
         sprites.emplace_back(sprite_create(shapes[size_t(i % 7)].get(), 0, 0));
-    EXPECT_EQ(sprite_runs_count(), before + 3000);
     auto check_all = [&] {
         for (size_t i = 0; i < sprites.size(); ++i) {
             if (!sprites[i]) continue;
-            const SpriteRunIndex *index = sprite_runs_find(sprites[i].get());
+            const SpriteRunIndex *index = sprite_run_index(sprites[i].get());
             ASSERT_NE(index, nullptr) << "sprite " << i;
             ASSERT_EQ(index->height, sprites[i]->height) << "sprite " << i;
             const uint8_t *base = reinterpret_cast<const uint8_t *>(sprites[i].get());
@@ -150,14 +148,14 @@ TEST(SpriteRuns, TheTableFindsEachIndexThroughGrowthAndRemovals) {
         }
     };
     check_all();
-    // Remove in a scattered order so probe runs have holes moved into them.
+    // Free in a scattered order and make new ones in the holes.
     for (size_t i = 0; i < sprites.size(); i += 3)
         sprites[i].reset();
     for (size_t i = 1; i < sprites.size(); i += 7)
         sprites[i].reset();
+    for (size_t i = 0; i < sprites.size(); i += 6)
+        sprites[i].reset(sprite_create(shapes[i % 7].get(), 0, 0));
     check_all();
-    sprites.clear();
-    EXPECT_EQ(sprite_runs_count(), before);
 }
 
 } // namespace

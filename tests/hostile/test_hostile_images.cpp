@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/globals.h"
 #include "gfx/anim_gif.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
 #include "support/gif_builder.h"
 #include "support/test_support.h"
 

@@ -10,9 +10,9 @@
 #include "content/level.h"
 #include "content/model.h"
 #include "content/model_list.h"
+#include "core/globals.h"
 #include "gfx/sprite.h"
 #include "resource/script.h"
-#include "shell/globals.h"
 #include "support/level_builder.h"
 #include "support/test_support.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/globals.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "sound/sample.h"

@@ -10,7 +10,7 @@
 
 #include "content/level.h"
 #include "content/model.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "support/world_builder.h"
 #include "world/animation.h"
 #include "world/combat.h"

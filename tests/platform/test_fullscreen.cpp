@@ -3,10 +3,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "core/settings.h"
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/video.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "platform/controls.h"
 #include "platform/input.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/settings.h"
 #include "support/test_support.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {
@@ -592,7 +592,7 @@ struct InputFrameTest : HandheldTest {
         use_scripted_clock(0);
         timer_start();
         tick_count = 0;
-        game_paused = false;
+        level_run.game_paused = false;
         std::memset(player_slots, 0, sizeof player_slots);
     }
     void TearDown() override {
@@ -601,7 +601,7 @@ struct InputFrameTest : HandheldTest {
     }
     void frame() {
         scripted_ms += 20;
-        frame_update(false, false);
+        frame_update(FRAME_SCREEN);
     }
 };
 

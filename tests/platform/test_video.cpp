@@ -6,10 +6,10 @@
 #include <string>
 #include <gtest/gtest.h>
 
+#include "core/globals.h"
 #include "gfx/screen.h"
 #include "platform/device.h"
 #include "platform/video.h"
-#include "shell/globals.h"
 #include "support/pixel_builder.h"
 
 namespace {

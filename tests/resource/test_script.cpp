@@ -8,10 +8,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/fatal.h"
+#include "core/globals.h"
 #include "resource/pak.h"
 #include "resource/script.h"
-#include "shell/fatal.h"
-#include "shell/globals.h"
 #include "support/pack_builder.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "shell/demo.h"
+#include "front/demo.h"
 #include "shell/program.h"
 #include "support/demo_builder.h"
 #include "support/game_run.h"

@@ -5,10 +5,11 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "gfx/screen.h"
-#include "shell/globals.h"
 #include "shell/program.h"
-#include "shell/settings.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 

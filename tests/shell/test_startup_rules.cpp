@@ -18,18 +18,17 @@
 #include "content/level.h"
 #include "content/level_order.h"
 #include "content/model_list.h"
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "platform/controls.h"
 #include "platform/device.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "shell/startup.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
@@ -41,6 +40,7 @@
 #include "support/wav_builder.h"
 #include "support/world_builder.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 
 namespace {
@@ -404,7 +404,7 @@ TEST(TimeOver, TheTimeOverSoundPlaysWhoeverIsInTheLevel) {
         world.stop_sounds();
         if (c.player1) world.spawn_player_at(0, "Hero", 100, 200);
         if (c.player2) world.spawn_player_at(1, "Hero", 200, 200);
-        level_timer = 0;
+        level_run.level_timer = 0;
         time_over_rule();
         EXPECT_EQ(world.playing_count(world.sounds().timeover), 1);
         int played_on = -1;
@@ -422,8 +422,8 @@ TEST(TimeOver, TheTimeOverSoundPlaysWhoeverIsInTheLevel) {
         int reference = play_sample(sound_timeover, 0, 1, 1, 100);
         ASSERT_GE(reference, 0);
         EXPECT_EQ(sound_channels[reference].step.load(), step);
-        EXPECT_TRUE(time_over);
-        EXPECT_EQ(level_timer, LEVEL_TIME);
+        EXPECT_TRUE(level_run.time_over);
+        EXPECT_EQ(level_run.level_timer, LEVEL_TIME);
     }
     world_owner.reset();
     free_main_screen();

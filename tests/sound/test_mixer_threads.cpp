@@ -3,7 +3,7 @@
 // plays, stops and restarts sounds and music. Run in the ThreadSanitizer
 // build (make tsan) this shows the sharing is free of data races; in the
 // AddressSanitizer build, that no buffer is read after its release.
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "sound/sample_cache.h"
 #include "sound_fixture.h"
 #include "support/music_builder.h"

@@ -1,8 +1,8 @@
 #include <cstring>
 
+#include "core/fatal.h"
+#include "core/settings.h"
 #include "resource/pak.h"
-#include "shell/fatal.h"
-#include "shell/settings.h"
 #include "sound_fixture.h"
 #include "support/music_builder.h"
 

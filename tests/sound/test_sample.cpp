@@ -1,7 +1,7 @@
 #include <cstring>
 
+#include "core/globals.h"
 #include "resource/pak.h"
-#include "shell/globals.h"
 #include "sound_fixture.h"
 #include "support/pack_builder.h"
 

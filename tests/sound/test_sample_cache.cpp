@@ -1,4 +1,4 @@
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "sound/sample_cache.h"
 #include "sound_fixture.h"
 #include "support/pack_builder.h"

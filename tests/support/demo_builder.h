@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/demo.h"
+#include "front/demo.h"
 
 struct DemoBuilder {
     uint16_t ms_per_frame = 20;

@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "content/level_order.h"
-#include "front/scene.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "front/scene_player.h"
 #include "gfx/anim_gif.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
@@ -13,8 +15,6 @@
 #include "gfx/sprite_queue.h"
 #include "platform/input.h"
 #include "platform/video.h"
-#include "shell/clock.h"
-#include "shell/globals.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "support/gif_builder.h"

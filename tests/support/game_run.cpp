@@ -9,10 +9,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "core/globals.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
 #include "gfx/sprite_queue.h"
-#include "shell/globals.h"
 
 std::vector<std::string> GameRun::stat_lines() const {
     std::vector<std::string> lines;

@@ -4,16 +4,17 @@
 
 #include "content/level.h"
 #include "content/panels.h"
+#include "core/clock.h"
+#include "core/globals.h"
 #include "gfx/background.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
-#include "shell/clock.h"
-#include "shell/globals.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/level_run.h"
+#include "world/level_scene.h"
 #include "world/player_slot.h"
-#include "world/scene.h"
 
 namespace {
 
@@ -25,34 +26,35 @@ void identity_neon() {
 
 } // namespace
 
-LevelRun::LevelRun() {
-    // The world fixture made the entity pool, which installs only the shake reset.
-    install_level_run_reset();
+LevelFixture::LevelFixture() {
     release_level();
     identity_neon();
     clear_sprite_queue();
 }
 
-LevelRun::~LevelRun() {
+LevelFixture::~LevelFixture() {
     clear_sprite_queue();
     identity_neon();
 }
 
-const Level &LevelRun::load(const std::vector<std::string> &lines, const LevelImages &images) {
+const Level &LevelFixture::load(const std::vector<std::string> &lines, const LevelImages &images) {
     add_level(files_, RUN_LEVEL_FILE, lines, images);
     files_.write_files(".");
+    // As a level run starts, but with the entities the test has placed kept.
+    release_level();
     load_level(RUN_LEVEL_FILE);
+    level_run.level_timer = LEVEL_TIME;
     return *current_level;
 }
 
-void LevelRun::progress(int ticks) {
+void LevelFixture::progress(int ticks) {
     for (int i = 0; i < ticks; ++i) {
         level_progress();
         tick_count += 1;
     }
 }
 
-Entity *LevelRun::standing_player(const std::string &model, float x, float z, int index) {
+Entity *LevelFixture::standing_player(const std::string &model, float x, float z, int index) {
     Entity *e = world.spawn(model, x, z);
     if (!e) throw std::runtime_error("fixture player did not spawn: " + model);
     e->player_index = index;

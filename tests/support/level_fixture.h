@@ -1,5 +1,5 @@
 // Running levels in tests: level files beside a World's models, loaded by the real
-// loader with the world's level reset installed, progress stepped tick by tick,
+// loader after the world's release_level, progress stepped tick by tick,
 // and scene pieces (panel sprites, marked backgrounds) made in code.
 #pragma once
 #include <cstdint>
@@ -15,17 +15,17 @@ struct Screen;
 struct Sprite;
 struct SpriteQueueEntry;
 
-// The level file every LevelRun loads.
+// The level file every LevelFixture loads.
 constexpr const char *RUN_LEVEL_FILE = "levels/run.txt";
 
-class LevelRun {
+class LevelFixture {
   public:
     World world; // add models, then world.load(), then load()
 
-    LevelRun();
-    ~LevelRun();
-    LevelRun(const LevelRun &) = delete;
-    LevelRun &operator=(const LevelRun &) = delete;
+    LevelFixture();
+    ~LevelFixture();
+    LevelFixture(const LevelFixture &) = delete;
+    LevelFixture &operator=(const LevelFixture &) = delete;
 
     // Writes the level file with the images it names and loads it.
     const Level &load(const std::vector<std::string> &lines, const LevelImages &images = {});

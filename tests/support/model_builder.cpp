@@ -6,10 +6,11 @@
 #include "content/level.h"
 #include "content/level_order.h"
 #include "content/model_list.h"
+#include "core/globals.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
-#include "shell/globals.h"
 #include "support/gif_builder.h"
+#include "world/level_run.h"
 
 std::string script_lines(const std::vector<std::string> &lines) {
     std::string text;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "shell/fatal.h"
+#include "core/fatal.h"
 #include "support/test_support.h"
 
 [[noreturn]] static void throwing_exit(int status, const char *message) {

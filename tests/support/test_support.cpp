@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "shell/clock.h"
+#include "core/clock.h"
 
 uint32_t scripted_ms = 0;
 

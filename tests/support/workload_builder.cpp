@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/globals.h"
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
-#include "shell/globals.h"
 #include "support/gif_builder.h"
 
 namespace {

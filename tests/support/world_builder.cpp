@@ -6,10 +6,9 @@
 #include "content/level.h"
 #include "content/model.h"
 #include "content/model_list.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
-#include "shell/globals.h"
-#include "shell/random.h"
+#include "core/clock.h"
+#include "core/globals.h"
+#include "core/random.h"
 #include "sound/mixer.h"
 #include "sound/sample.h"
 #include "support/model_builder.h"
@@ -18,6 +17,7 @@
 #include "world/combat.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/level_view.h"
 #include "world/player.h"
 #include "world/player_slot.h"
@@ -148,26 +148,6 @@ ModelSpec enemy_model(const std::string &name) {
         .with(AnimSpec("fall").delay(40))
         .with(AnimSpec("rise").delay(10));
     return m;
-}
-
-void reset_world() {
-    entity_pool_init();
-    remove_all_entities();
-    std::memset(static_cast<void *>(player_slots), 0, sizeof player_slots);
-    credits = 0;
-    release_level();
-    scroll_position = 0.0f;
-    level_complete = false;
-    level_ended = false;
-    time_over = false;
-    game_paused = false;
-    level_timer = LEVEL_TIME;
-    shake_level = 0;
-    shake_decay_tick = 0;
-    shake_offset = 0;
-    attack_counter = 1;
-    random_seed = 1234567890u;
-    tick_count = 0;
 }
 
 World::World() : dir_(std::make_unique<ScratchDir>()) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "world/level_run.h"
 
 struct Entity;
 struct Level;
@@ -152,9 +153,8 @@ class World {
     WorldSounds sounds_{};
 };
 
-// Empties the pool and every world and level-run global (player slots,
-// credits, flags, timer, scroll, shake, attack counter, random seed,
-// tick_count).
-void reset_world();
+// reset_world() (world/level_run.h) empties the pool and every world and
+// level-run global; the World fixture calls it.
+
 // Live entities of the model name (case as given), in pool order.
 std::vector<Entity *> live_entities(const std::string &model_name);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "content/model.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "support/model_builder.h"
 #include "support/world_builder.h"
 #include "world/animation.h"

@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "content/model.h"
-#include "shell/clock.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
+#include "core/clock.h"
+#include "front/frame.h"
 #include "support/world_builder.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/movement.h"
 #include "world/player.h"
 #include "world/player_slot.h"
@@ -201,10 +201,10 @@ TEST_F(CombatTest, ThrownEnemyHurtsEnemiesAndSoundsIndirect) {
 TEST_F(CombatTest, NothingHurtsOnceTheLevelIsWon) {
     Entity *hero = swinging_hero(0, 100, 200);
     Entity *thug = enemy("Thug", 120, 200);
-    level_complete = true;
+    level_run.level_complete = true;
     do_attack(hero);
     EXPECT_EQ(thug->health, 20);
-    level_complete = false;
+    level_run.level_complete = false;
 }
 
 TEST_F(CombatTest, PlayersHurtPlayersForHalfAndTimeOverToo) {
@@ -253,7 +253,7 @@ TEST_F(CombatTest, BossDeathSweepsEveryEnemyAndWinsTheLevel) {
     Entity *crate = world.spawn("Crate", 500, 200);
     crate->take_damage = obstacle_take_damage;
     enemy_take_damage(boss, hero, 25, 0, 0);
-    EXPECT_TRUE(level_complete);
+    EXPECT_TRUE(level_run.level_complete);
     for (Entity *e : {a, b}) {
         EXPECT_LT(e->health, -900000);
         EXPECT_EQ(e->think, enemy_knocked_down);
@@ -263,7 +263,7 @@ TEST_F(CombatTest, BossDeathSweepsEveryEnemyAndWinsTheLevel) {
     // The sweep over, the rest of the boss's own hook acts on the boss: a
     // dead enemy always falls.
     EXPECT_EQ(boss->think, enemy_knocked_down);
-    level_complete = false;
+    level_run.level_complete = false;
 }
 
 TEST_F(CombatTest, DeathSoundPlaysSampleZeroByDefaultAndNothingWhenItFailed) {
@@ -399,24 +399,24 @@ TEST_F(CombatTest, TimeOverHurtsEachPlayerThroughItsOwnHook) {
     Entity *p1 = world.spawn_player_at(0, "Hero", 100, 200);
     Entity *p2 = world.spawn_player_at(1, "Hero", 200, 200);
     p1->health = p2->health = 600;
-    level_timer = 0;
+    level_run.level_timer = 0;
     world.stop_sounds();
     time_over_rule();
     for (Entity *p : {p1, p2}) {
         EXPECT_EQ(p->health, 100); // 1000 from itself, halved
         EXPECT_EQ(p->think, player_knocked_down);
     }
-    EXPECT_FALSE(level_ended);
-    EXPECT_EQ(level_timer, LEVEL_TIME);
-    EXPECT_TRUE(time_over);
+    EXPECT_FALSE(level_run.level_ended);
+    EXPECT_EQ(level_run.level_timer, LEVEL_TIME);
+    EXPECT_TRUE(level_run.time_over);
     // Without player 1 the level ends, and player 2 is still hurt.
     remove_entity(p1);
     p2->invulnerable_until = 0;
     time_over_rule();
-    EXPECT_TRUE(level_ended);
+    EXPECT_TRUE(level_run.level_ended);
     EXPECT_EQ(p2->health, -400);
-    level_ended = false;
-    time_over = false;
+    level_run.level_ended = false;
+    level_run.time_over = false;
 }
 
 } // namespace

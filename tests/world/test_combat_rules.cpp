@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "content/model.h"
-#include "shell/clock.h"
-#include "shell/random.h"
+#include "core/clock.h"
+#include "core/random.h"
 #include "sound/mixer.h"
 #include "support/world_builder.h"
 #include "world/animation.h"

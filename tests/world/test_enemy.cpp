@@ -4,15 +4,15 @@
 
 #include "content/level.h"
 #include "content/model.h"
+#include "core/clock.h"
+#include "core/random.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
-#include "shell/random.h"
 #include "support/world_builder.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/movement.h"
 #include "world/player.h"
 #include "world/player_slot.h"
@@ -325,8 +325,8 @@ TEST_F(EnemyTest, RemovedBossBodyWinsTheLevelAgain) {
     boss->health = 0;
     enemy_remove_body(boss);
     EXPECT_EQ(boss->exists, 0);
-    EXPECT_TRUE(level_complete);
-    level_complete = false;
+    EXPECT_TRUE(level_run.level_complete);
+    level_run.level_complete = false;
 }
 
 TEST_F(EnemyTest, AttackEndsInARetreatOrTheMainState) {

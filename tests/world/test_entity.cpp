@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "content/level.h"
+#include "core/clock.h"
+#include "core/fatal.h"
+#include "core/globals.h"
 #include "gfx/colour_tables.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
-#include "shell/globals.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
 #include "support/model_builder.h"
 #include "support/world_builder.h"
 #include "world/animation.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "content/model.h"
+#include "core/clock.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
 #include "support/world_builder.h"
 #include "world/animation.h"
 #include "world/enemy.h"

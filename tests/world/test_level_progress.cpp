@@ -9,23 +9,23 @@
 #include <vector>
 
 #include "content/level.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
-#include "shell/settings.h"
+#include "core/clock.h"
+#include "core/settings.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "support/level_fixture.h"
 #include "support/music_builder.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/level_run.h"
+#include "world/level_scene.h"
 #include "world/level_view.h"
 #include "world/player_slot.h"
-#include "world/scene.h"
 
 namespace {
 
 struct LevelProgress : ::testing::Test {
-    LevelRun run;
+    LevelFixture run;
     void SetUp() override {
         run.world.add(enemy_model("Thug"))
             .add(bare_model("Hero", "player"))
@@ -121,13 +121,13 @@ TEST_F(LevelProgress, WaitHoldsTheScreenUntilTheLastEnemyThenShowsTheArrowAndRef
     EXPECT_FLOAT_EQ(scroll_position, 0.0f);
     EXPECT_EQ(thugs(), 1);
 
-    level_timer = 123;
+    level_run.level_timer = 123;
     remove_thugs();
     uint32_t released_at = tick_count;
     step();
     EXPECT_EQ(waiting, 0);
     EXPECT_EQ(arrow_until, released_at + ARROW_TICKS);
-    EXPECT_EQ(level_timer, LEVEL_TIME);
+    EXPECT_EQ(level_run.level_timer, LEVEL_TIME);
     EXPECT_FLOAT_EQ(scroll_position, 1.0f); // the screen moves on in the same step
     for (int i = 0; i < 10; ++i)
         step();
@@ -227,7 +227,7 @@ TEST_F(LevelProgress, LevelIsWonWhenTheLastEntryIsDoneAndNoEnemyLives) {
     load({"spawn Coin", "coords 100 200 0", "at 0"});
     pusher();
     step();
-    EXPECT_TRUE(level_complete);
+    EXPECT_TRUE(level_run.level_complete);
     // From then on nothing moves any more.
     float stopped = scroll_position;
     step();
@@ -238,13 +238,13 @@ TEST_F(LevelProgress, LevelWhoseLastEntryBroughtAnEnemyIsWonOnceItIsBeaten) {
     load({"spawn Thug", "coords 400 200 0", "at 0"});
     step();
     EXPECT_EQ(spawn_index, 1);
-    EXPECT_FALSE(level_complete);
+    EXPECT_FALSE(level_run.level_complete);
     for (int i = 0; i < 10; ++i)
         step();
-    EXPECT_FALSE(level_complete);
+    EXPECT_FALSE(level_run.level_complete);
     remove_thugs();
     step();
-    EXPECT_TRUE(level_complete);
+    EXPECT_TRUE(level_run.level_complete);
 }
 
 TEST_F(LevelProgress, EntryOfAModelNotLoadedIsConsumed) {
@@ -260,7 +260,7 @@ TEST_F(LevelProgress, NothingWithoutALevel) {
     release_level();
     tick_count = 0;
     level_progress();
-    EXPECT_FALSE(level_complete);
+    EXPECT_FALSE(level_run.level_complete);
     EXPECT_EQ(next_progress_tick, 2u);
 }
 
@@ -288,7 +288,7 @@ TEST_F(LevelProgress, ReleasingTheLevelResetsTheRunState) {
     shake_decay_tick = 50;
     next_neon_tick = 500;
     neon_phase = 6;
-    level_complete = true;
+    level_run = LevelRun{123, true, true, true, true};
     tick_count = 1000;
     release_level();
     EXPECT_EQ(current_level, nullptr);
@@ -305,7 +305,11 @@ TEST_F(LevelProgress, ReleasingTheLevelResetsTheRunState) {
     EXPECT_EQ(shake_decay_tick, 0u);
     EXPECT_EQ(next_neon_tick, 0u);
     EXPECT_EQ(neon_phase, 6); // the neon phase carries over to the next level
-    EXPECT_FALSE(level_complete);
+    EXPECT_FALSE(level_run.level_complete);
+    EXPECT_FALSE(level_run.level_ended);
+    EXPECT_FALSE(level_run.time_over);
+    EXPECT_FALSE(level_run.game_paused);
+    EXPECT_EQ(level_run.level_timer, 123); // set when the next run starts
     EXPECT_EQ(tick_count, 0u);
 }
 

@@ -10,8 +10,8 @@
 #include "content/level.h"
 #include "content/model.h"
 #include "content/model_list.h"
-#include "shell/clock.h"
-#include "shell/fatal.h"
+#include "core/clock.h"
+#include "core/fatal.h"
 #include "support/level_fixture.h"
 #include "support/model_builder.h"
 #include "world/combat.h"
@@ -26,7 +26,7 @@
 namespace {
 
 struct Spawning : ::testing::Test {
-    LevelRun run;
+    LevelFixture run;
     Level *level = nullptr;
     void SetUp() override {
         ModelSpec biker = bare_model("Rider", "enemy");

@@ -10,8 +10,8 @@
 #include "content/level.h"
 #include "content/model.h"
 #include "content/model_list.h"
+#include "core/settings.h"
 #include "gfx/sprite_queue.h"
-#include "shell/settings.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "support/level_fixture.h"
@@ -21,7 +21,7 @@
 namespace {
 
 struct LevelRules : ::testing::Test {
-    LevelRun run;
+    LevelFixture run;
     void SetUp() override {
         settings_defaults();
         run.world.add(enemy_model("Thug"))

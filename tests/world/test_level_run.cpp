@@ -1,21 +1,23 @@
 // A whole fixture level played headless through the frame update: the
 // player is spawned as the game loop does, its controls come from a script
-// at each input poll, and the run ends with the level won.
+// at each input poll, and the run ends with the level won. And a level run's
+// start and end, which leave nothing of the run before.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "content/level.h"
 #include "content/model_list.h"
+#include "core/clock.h"
+#include "core/settings.h"
+#include "front/frame.h"
 #include "platform/controls.h"
 #include "platform/input.h"
-#include "shell/clock.h"
-#include "shell/frame.h"
-#include "shell/game_state.h"
-#include "shell/settings.h"
 #include "support/level_fixture.h"
 #include "world/entity.h"
 #include "world/level_progress.h"
+#include "world/level_view.h"
+#include "world/level_run.h"
 #include "world/player_slot.h"
 #include "world/player_spawn.h"
 
@@ -67,7 +69,7 @@ void scripted_controls(ControlState *states, int count) {
 }
 
 struct LevelPlay : ::testing::Test {
-    LevelRun run;
+    LevelFixture run;
     void SetUp() override {
         // Lying enemies have no body box, as in real content: they cannot be grabbed.
         ModelSpec thug = enemy_model("Thug").hp(6);
@@ -110,9 +112,9 @@ TEST_F(LevelPlay, PlayerWalksRightFightsAndWinsTheLevel) {
     int frames = 0;
     bool waited = false;
     float scroll_during_wait = -1.0f;
-    for (; frames < 30000 && !level_complete && !level_ended; ++frames) {
+    for (; frames < 30000 && !level_run.level_complete && !level_run.level_ended; ++frames) {
         scripted_ms += 20;
-        frame_update(true, false);
+        frame_update(FRAME_IN_LEVEL);
         if (waiting && !waited) {
             waited = true;
             scroll_during_wait = scroll_position;
@@ -121,9 +123,9 @@ TEST_F(LevelPlay, PlayerWalksRightFightsAndWinsTheLevel) {
             ASSERT_EQ(scroll_position, scroll_during_wait) << "frame " << frames;
         }
     }
-    EXPECT_TRUE(level_complete) << "after " << frames << " frames, scroll " << scroll_position
-                                << ", entries " << spawn_index;
-    EXPECT_FALSE(level_ended);
+    EXPECT_TRUE(level_run.level_complete) << "after " << frames << " frames, scroll "
+                                          << scroll_position << ", entries " << spawn_index;
+    EXPECT_FALSE(level_run.level_ended);
     EXPECT_TRUE(waited);
     EXPECT_EQ(spawn_index, level.numspawns);
     EXPECT_GE(scroll_reached, 500);
@@ -134,8 +136,64 @@ TEST_F(LevelPlay, PlayerWalksRightFightsAndWinsTheLevel) {
     // The won level plays out at half rate: 20 ms now runs 2 ticks.
     uint32_t before = tick_count;
     scripted_ms += 20;
-    frame_update(true, false);
+    frame_update(FRAME_IN_LEVEL);
     EXPECT_EQ(tick_count - before, 2u);
+}
+
+// What a played level leaves behind: a character, progress, shake, flags, a
+// spent timer and a late tick.
+void leave_a_played_level(LevelFixture &run) {
+    run.standing_player("Hero", 100.0f);
+    ASSERT_NE(run.world.spawn("Thug", 200.0f, 200.0f), nullptr);
+    spawn_index = 1;
+    waiting = 1;
+    shake_level = 3;
+    level_run = LevelRun{5, true, true, true, true};
+    tick_count = 900;
+}
+
+std::vector<std::string> left_level_lines() {
+    std::vector<std::string> lines = panel_lines(2, "AB");
+    lines.insert(lines.end(), {"direction left", "spawn Thug", "coords 300 200 0", "at 0"});
+    return lines;
+}
+
+void expect_a_fresh_run() {
+    EXPECT_EQ(count_entities(0xFF), 0);
+    EXPECT_EQ(player_slots[0].entity, nullptr);
+    EXPECT_EQ(tick_count, 0u);
+    EXPECT_FALSE(level_run.level_complete);
+    EXPECT_FALSE(level_run.level_ended);
+    EXPECT_FALSE(level_run.time_over);
+    EXPECT_FALSE(level_run.game_paused);
+    EXPECT_EQ(spawn_index, 0);
+    EXPECT_EQ(waiting, 0);
+    EXPECT_EQ(shake_level, 0);
+}
+
+TEST_F(LevelPlay, AStartedRunKeepsNothingOfTheLastOne) {
+    LevelImages images;
+    images.panel_width = 256;
+    run.load(left_level_lines(), images);
+    leave_a_played_level(run);
+    start_level_run(RUN_LEVEL_FILE);
+    expect_a_fresh_run();
+    EXPECT_EQ(level_run.level_timer, LEVEL_TIME);
+    ASSERT_NE(current_level, nullptr);
+    EXPECT_EQ(current_level->numspawns, 1);
+    // The loader's start at the right end of a left level survives the reset.
+    EXPECT_FLOAT_EQ(scroll_position, 512.0f - 320.0f);
+}
+
+TEST_F(LevelPlay, AnEndedRunLeavesNoLevelAndNoEntity) {
+    LevelImages images;
+    images.panel_width = 256;
+    run.load(left_level_lines(), images);
+    leave_a_played_level(run);
+    end_level_run();
+    expect_a_fresh_run();
+    EXPECT_EQ(current_level, nullptr);
+    EXPECT_FLOAT_EQ(scroll_position, 0.0f);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "content/level.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "support/world_builder.h"
 #include "world/enemy.h"
 #include "world/entity.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "content/level.h"
-#include "shell/clock.h"
+#include "core/clock.h"
 #include "support/world_builder.h"
 #include "world/enemy.h"
 #include "world/entity.h"

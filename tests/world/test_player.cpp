@@ -2,14 +2,14 @@
 
 #include "content/level.h"
 #include "content/model.h"
+#include "core/clock.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
 #include "support/world_builder.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/level_view.h"
 #include "world/movement.h"
 #include "world/player.h"
@@ -199,7 +199,7 @@ TEST_F(PlayerTest, AttackNextToAnItemPicksItUp) {
         Entity *thug = world.spawn_enemy_at("Thug", 120, 200); // in reach of attack1
         player_slots[0].score = 0;
         player_slots[0].lives = 3;
-        level_timer = 123;
+        level_run.level_timer = 123;
         world.step(1);
         world.stop_sounds();
         world.press(0, CONTROL_ATTACK, CONTROL_ATTACK);
@@ -210,7 +210,7 @@ TEST_F(PlayerTest, AttackNextToAnItemPicksItUp) {
         EXPECT_EQ(player_slots[0].score, c.score) << c.item;
         EXPECT_EQ(hero->health, c.health) << c.item;
         EXPECT_EQ(player_slots[0].lives, c.lives) << c.item;
-        EXPECT_EQ(level_timer, c.timer) << c.item;
+        EXPECT_EQ(level_run.level_timer, c.timer) << c.item;
         EXPECT_EQ(world.playing(world.sounds().one_up), c.one_up) << c.item;
         EXPECT_EQ(player_slots[0].opponent, item);
         EXPECT_FLOAT_EQ(item->z, 100000);
@@ -338,7 +338,7 @@ TEST_F(PlayerTest, LosingALifeComesBackAndKnocksStandingEnemiesDown) {
     Entity *dead = world.spawn_enemy_at("Thug", 460, 200);
     dead->health = 0;
     hero->health = 0;
-    level_timer = 50;
+    level_run.level_timer = 50;
     player_slots[0].lives = 3;
     lose_life(hero);
     EXPECT_EQ(player_slots[0].lives, 2);
@@ -352,7 +352,7 @@ TEST_F(PlayerTest, LosingALifeComesBackAndKnocksStandingEnemiesDown) {
     EXPECT_GT(standing->altitude, 0.0f);
     EXPECT_EQ(holding->think, enemy_main);
     EXPECT_EQ(dead->think, enemy_main);
-    EXPECT_EQ(level_timer, LEVEL_TIME);
+    EXPECT_EQ(level_run.level_timer, LEVEL_TIME);
     // Scrolling left, the player comes back on the right.
     world.level().direction = DIRECTION_LEFT;
     lose_life(hero);
@@ -371,11 +371,11 @@ TEST_F(PlayerTest, LastLifeRemovesThePlayerAndShortensTheTimer) {
         if (c.other_player) world.spawn_player_at(1, "Hero", 200, 200);
         player_slots[0].lives = 1;
         credits = c.credits;
-        level_timer = 777;
+        level_run.level_timer = 777;
         lose_life(hero);
         EXPECT_EQ(hero->exists, 0);
         EXPECT_EQ(player_slots[0].entity, nullptr);
-        EXPECT_EQ(level_timer, c.timer);
+        EXPECT_EQ(level_run.level_timer, c.timer);
         remove_all_entities();
     }
 }
@@ -470,9 +470,9 @@ TEST_F(PlayerTest, ThrownBossDiesOnLandingAndWinsTheLevel) {
     world.release(0);
     world.step_until([&] { return boss->projectile == 0; });
     EXPECT_EQ(boss->health, 0);
-    EXPECT_TRUE(level_complete);
+    EXPECT_TRUE(level_run.level_complete);
     (void)hero;
-    level_complete = false;
+    level_run.level_complete = false;
 }
 
 } // namespace

@@ -8,14 +8,14 @@
 #include <cmath>
 
 #include "content/model.h"
+#include "core/clock.h"
 #include "platform/controls.h"
-#include "shell/clock.h"
-#include "shell/game_state.h"
 #include "support/world_builder.h"
 #include "world/animation.h"
 #include "world/combat.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/level_view.h"
 #include "world/player.h"
 #include "world/player_slot.h"

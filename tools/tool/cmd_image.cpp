@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/globals.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
-#include "shell/globals.h"
 #include "tool.h"
 #include "tool_common.h"
 

@@ -14,13 +14,13 @@
 #include "content/level_order.h"
 #include "content/model_list.h"
 #include "content/script_guard.h"
+#include "core/fatal.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "resource/pak.h"
 #include "resource/script.h"
-#include "shell/fatal.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
 #include "sound/music.h"
 #include "tool.h"
 #include "tool_common.h"
@@ -213,7 +213,7 @@ int run_lint(int argc, char **argv) {
     lint_models(listed);
     lint_levels();
 
-    release_level();
+    unload_level();
     release_level_order();
     release_models();
     release_sprites();

@@ -3,7 +3,7 @@
 // and rate, so a modder sees what the engine made of the file.
 #include <cstdio>
 
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "sound/mixer.h"
 #include "sound/sample.h"
 #include "tool.h"

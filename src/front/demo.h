@@ -1,0 +1,84 @@
+// Recorded play: writes the input and timing of a run to a demo file, or plays
+// one back in place of the devices and the clock. Owns the demo file and the
+// game's millisecond source while a demo records or plays. Driven by the entry
+// point, the frame update and the fade; the scene player asks whether it runs.
+#pragma once
+#include <cstdint>
+
+#include "core/clock.h"
+
+struct ControlState;
+
+enum DemoMode : int32_t {
+    DEMO_OFF,
+    DEMO_RECORDING, // -record: live play, its timing and input written out
+    DEMO_PLAYING,   // -playdemo: played back at the recorded pace
+    DEMO_TIMING,    // -timedemo: played back with no waiting at all
+};
+
+// The file: these 8 bytes, then one record per displayed frame.
+constexpr char DEMO_MAGIC[8] = {'S', 'W', 'D', 'E', 'M', 'O', '1', '\0'};
+constexpr int32_t DEMO_HEADER_SIZE = 8;
+constexpr int32_t DEMO_RECORD_SIZE = 6;
+// Bigger files are refused before anything is read (a day at 50 frames a
+// second is well below this).
+constexpr uint64_t DEMO_MAX_FILE_SIZE = 64ull << 20;
+
+// One record: little-endian u16 milliseconds since the previous frame, then
+// the held control bits of player 1 and player 2.
+struct DemoFrame {
+    uint16_t milliseconds;
+    uint16_t held[2];
+};
+
+// Checks a whole demo file in memory: null when it is one, else what is wrong
+// with it. `frames` (may be null) receives the record count.
+const char *demo_check(const uint8_t *bytes, uint64_t size, uint32_t *frames);
+// Record n of a checked file.
+DemoFrame demo_frame_at(const uint8_t *bytes, uint32_t n);
+// Writes one record's 6 bytes.
+void demo_encode(const DemoFrame &frame, uint8_t out[DEMO_RECORD_SIZE]);
+
+// Creates the file and starts recording; false (with demo_error() telling
+// why) when the file cannot be created. Call before start-up, so the game's
+// clock is the demo's from the first reading on.
+bool demo_start_recording(const char *path);
+// Reads and checks the whole file and starts playing it, paced (DEMO_PLAYING)
+// or as fast as possible (DEMO_TIMING). False with demo_error() on failure.
+bool demo_start_playback(const char *path, DemoMode mode);
+// Ends any demo: a recording is flushed and closed; a time demo prints its
+// line. False when some record could not be written (the file is then
+// incomplete). The shutdown calls it on every way out.
+bool demo_finish();
+const char *demo_error();
+
+DemoMode demo_mode();
+// True while a demo records or plays: every consumer of time must then take
+// it from the game's tick and millisecond clocks, never from its own.
+inline bool demo_running() {
+    return demo_mode() != DEMO_OFF;
+}
+
+// The frame update's frame boundary, right after the devices were polled: a
+// recording writes the frame's time and held controls; playback replaces both
+// players' held and pressed bits with the next record and moves the clock by
+// its time. When a played demo has no frame left, the program ends as
+// through the menu's Quit.
+void demo_after_poll(ControlState *states, int count);
+// A frame the fade presents without polling: takes its time from the demo
+// like any other frame (its held bits are those of the last poll).
+void demo_fade_frame();
+
+// The millisecond source a recording measures real time with (default: the
+// steady clock). Tests script it. nullptr restores the default.
+void set_demo_source_clock(MillisecondClock clock);
+// How paced playback sleeps; tests replace it. nullptr restores the default.
+using DemoSleep = void (*)(uint32_t milliseconds);
+void set_demo_sleep(DemoSleep sleep);
+
+// Records played so far (0 without playback).
+uint32_t demo_frames_played();
+// The time demo's closing line for these numbers, e.g.
+// "timedemo: 500 frames, 2000 ticks, 1.25 seconds, 400.0 fps".
+void format_timedemo_line(char *out, uint32_t size, uint32_t frames, uint32_t ticks,
+                          double seconds);

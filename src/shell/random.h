@@ -1,8 +1,0 @@
-// The game's pseudo-random generator. It is never reseeded, so every run
-// draws the same sequence and a recorded game replays identically.
-#pragma once
-#include <cstdint>
-
-extern uint32_t random_seed;
-
-uint32_t random_next();
