@@ -1,7 +1,9 @@
 // Blend tables: both tables of one level's palette (the demo street's
 // background with the character colours of data/pal.act, as a level load
 // builds them, or a palette laid out like one), fast against the naive
-// build that scans all 256 entries for each of the 32896 blended colours.
+// build that scans all 256 entries for each of the 32896 blended colours:
+// once as the definition reads (the engine's own nearest search) and once as
+// a well-written branch-free scan, the honest peer.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -31,6 +33,46 @@ void naive_table(const Palette &p, Blend blend, uint8_t *map) {
                 c[ch] = blend == Blend::multiply ? (a * b) / 255 : b + ((255 - b) * a) / 255;
             }
             uint8_t nearest = palette_nearest(&p, uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]));
+            map[i * 256 + j] = nearest;
+            map[j * 256 + i] = nearest;
+        }
+}
+
+// The same full scan written to be fast: the palette split into 32-bit
+// channel arrays once, and each search a branch-free minimum over
+// (distance << 8 | index), which the compiler turns into vector code. The
+// smallest key is the first entry of the least distance, as the engine's
+// search picks.
+struct ScanPalette {
+    alignas(64) int32_t r[256], g[256], b[256];
+};
+
+inline uint8_t scan_nearest(const ScanPalette &p, int32_t red, int32_t green, int32_t blue) {
+    uint32_t best = UINT32_MAX;
+    for (int32_t i = 0; i < 256; ++i) {
+        int32_t dr = p.r[i] - red, dg = p.g[i] - green, db = p.b[i] - blue;
+        int32_t d = (dr < 0 ? -dr : dr) + (dg < 0 ? -dg : dg) + (db < 0 ? -db : db);
+        uint32_t key = uint32_t(d) << 8 | uint32_t(i);
+        best = key < best ? key : best;
+    }
+    return uint8_t(best & 255u);
+}
+
+void scan_table(const Palette &p, Blend blend, uint8_t *map) {
+    static ScanPalette split;
+    for (int i = 0; i < 256; ++i) {
+        split.r[i] = p.rgb[i * 3];
+        split.g[i] = p.rgb[i * 3 + 1];
+        split.b[i] = p.rgb[i * 3 + 2];
+    }
+    for (int i = 0; i < 256; ++i)
+        for (int j = i; j < 256; ++j) {
+            int c[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                int a = p.rgb[i * 3 + ch], b = p.rgb[j * 3 + ch];
+                c[ch] = blend == Blend::multiply ? (a * b) / 255 : b + ((255 - b) * a) / 255;
+            }
+            uint8_t nearest = scan_nearest(split, c[0], c[1], c[2]);
             map[i * 256 + j] = nearest;
             map[j * 256 + i] = nearest;
         }
@@ -73,6 +115,11 @@ int main(int argc, char **argv) {
                                                       : "screen table and the naive build",
                              table && std::memcmp(table->map, want, sizeof want) == 0);
         free_blend_table(table);
+        static uint8_t scanned[65536];
+        scan_table(palette, blend, scanned);
+        same &= report_equal(blend == Blend::multiply ? "multiply table and the full scan"
+                                                      : "screen table and the full scan",
+                             std::memcmp(scanned, want, sizeof want) == 0);
     }
     if (!same) return 1;
 
@@ -92,6 +139,16 @@ int main(int argc, char **argv) {
             benchmark::DoNotOptimize(want[12345]);
         }
     })->Unit(benchmark::kMillisecond);
-    return run_benchmarks(argc, argv, {{"blend tables, both: naive build / engine", "tables/both_fast",
-                                        "tables/both_naive", 10.0}});
+    benchmark::RegisterBenchmark("tables/both_full_scan", [](benchmark::State &state) {
+        for (auto _ : state) {
+            scan_table(palette, Blend::multiply, want);
+            scan_table(palette, Blend::screen, want);
+            benchmark::DoNotOptimize(want[12345]);
+        }
+    })->Unit(benchmark::kMillisecond);
+    return run_benchmarks(argc, argv,
+                          {{"blend tables, both: naive build / engine", "tables/both_fast",
+                            "tables/both_naive", 10.0},
+                           {"blend tables, both: branch-free 32-bit full scan / engine",
+                            "tables/both_fast", "tables/both_full_scan", 10.0}});
 }
