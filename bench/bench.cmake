@@ -34,6 +34,14 @@ foreach(source ${BENCH_PROGRAMS})
   set_property(GLOBAL APPEND PROPERTY SCRAPWICK_BENCH_PROGRAMS ${name})
 endforeach()
 
+# SDL 2's own RLE blit as a further sprite peer, loaded at run time: only its
+# headers are needed to build it.
+find_path(BENCH_SDL2_INCLUDE SDL2/SDL.h)
+if(BENCH_SDL2_INCLUDE AND TARGET bench_sprites)
+  target_sources(bench_sprites PRIVATE ${CMAKE_SOURCE_DIR}/bench/sdl2_blit_peer.cpp)
+  target_compile_definitions(bench_sprites PRIVATE SCRAPWICK_SDL2_PEER=1)
+endif()
+
 # The demos of the whole-program figures (bench/whole-program.sh).
 add_executable(make_demo ${CMAKE_SOURCE_DIR}/bench/make_demo.cpp ${CMAKE_SOURCE_DIR}/tests/support/demo_builder.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/test_support.cpp)

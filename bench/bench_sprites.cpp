@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "bench_report.h"
+#if SCRAPWICK_SDL2_PEER
+#include "sdl2_blit_peer.h"
+#endif
 #include "gfx/sprite_queue.h"
 #include "support/blit_peer.h"
 #include "support/workload_builder.h"
@@ -97,6 +100,16 @@ int main(int argc, char **argv) {
         draw_workload_by_blits(*workload, order, classic_scene, screen);
         same &= report_equal("sprite queue and " + classic_peer.name + " blits", frame_bytes() == plain);
     }
+#if SCRAPWICK_SDL2_PEER
+    std::string sdl2_version;
+    Sdl2BlitScene *sdl2_scene = make_sdl2_blit_scene(*workload, screen, &sdl2_version, &why);
+    if (sdl2_scene) {
+        draw_workload_by_sdl2_blits(*workload, order, sdl2_scene, screen);
+        same &= report_equal("sprite queue and SDL " + sdl2_version + " RLE blits", frame_bytes() == plain);
+    } else {
+        std::printf("SDL 2 peer not available: %s\n", why.c_str());
+    }
+#endif
     if (!same) return 1;
 
     for (int32_t method = 0; method < 3; ++method) {
@@ -160,6 +173,17 @@ int main(int argc, char **argv) {
             count_frames(state);
         });
 
+#if SCRAPWICK_SDL2_PEER
+    if (sdl2_scene)
+        benchmark::RegisterBenchmark("sprites/sdl2_rle", [&](benchmark::State &state) {
+            for (auto _ : state) {
+                draw_workload_by_sdl2_blits(*workload, order, sdl2_scene, screen);
+                benchmark::ClobberMemory();
+            }
+            count_frames(state);
+        });
+#endif
+
     std::vector<BenchGoal> goals;
     if (have_classic) {
         goals.push_back({"sprites plain: " + classic_peer.name + " RLE blit / queue", "sprites/queue_plain",
@@ -181,8 +205,20 @@ int main(int argc, char **argv) {
                      "sprites/sdl_system_rle", 0});
     goals.push_back({"sprites blend: " + system_peer.name + " blit / queue", "sprites/queue_blend",
                      "sprites/sdl_system_rle", 0});
+#if SCRAPWICK_SDL2_PEER
+    if (sdl2_scene) {
+        goals.push_back({"sprites plain: SDL " + sdl2_version + " RLE blit / queue", "sprites/queue_plain",
+                         "sprites/sdl2_rle", 0});
+        goals.push_back({"sprites plain, portable loops: SDL " + sdl2_version + " RLE blit / queue",
+                         "sprites/queue_plain_portable", "sprites/sdl2_rle", 0});
+    }
+#endif
     for (const char *m : names)
         goals.push_back({std::string("sprites ") + m + ": per-pixel loop / queue", std::string("sprites/queue_") + m,
                          std::string("sprites/pixel_loop_") + m, 0});
-    return run_benchmarks(argc, argv, goals);
+    int status = run_benchmarks(argc, argv, goals);
+#if SCRAPWICK_SDL2_PEER
+    free_sdl2_blit_scene(sdl2_scene);
+#endif
+    return status;
 }
