@@ -1,7 +1,7 @@
 # Thin wrapper over CMake; the build itself lives in CMakeLists.txt.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-test run test bench tsan fuzz clean
+.PHONY: all deps build build-test build-sdl2 run test bench tsan fuzz clean
 
 all: build
 
@@ -19,8 +19,16 @@ build-test: build
 run: build
 	cd build && ./scrapwick -res 960 720
 
-test: build-test
+# The whole suite on the default build, then the platform, shell and e2e
+# tests (and every other folder that does not call SDL 1.2 itself) on the
+# SDL 2 layer, in build-sdl2/.
+build-sdl2: build
+	cmake -S . -B build-sdl2 -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRAPWICK_SANITIZE=ON -DSCRAPWICK_SDL2=ON >/dev/null
+	cmake --build build-sdl2 -j $(JOBS)
+
+test: build-test build-sdl2
 	ctest --test-dir build-test --output-on-failure -j $(JOBS)
+	ctest --test-dir build-sdl2 --output-on-failure -j $(JOBS)
 
 # Benchmarks against the peers, in a Release build of build-bench/: each
 # program checks that its outputs equal its peers' before timing, then prints
@@ -50,4 +58,4 @@ fuzz:
 	sh fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 clean:
-	rm -rf build build-test build-bench build-tsan build-fuzz
+	rm -rf build build-test build-sdl2 build-bench build-tsan build-fuzz

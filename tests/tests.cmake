@@ -1,6 +1,13 @@
 # One test program per folder under tests/ (shell, resource, gfx, ...), each
 # linking the fixture builders of tests/support.
 file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+# The SDL 2 build runs the folders below that do not call SDL 1.2 themselves;
+# the others (and the SDL 1.2 blit peer of the sprite tests) need the SDL 1.2
+# build, the default.
+set(SDL12_ONLY_TEST_DIRS front gfx)
+if(SCRAPWICK_SDL2)
+  list(REMOVE_ITEM SUPPORT_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/blit_peer.cpp)
+endif()
 add_library(scrapwick_test_support STATIC ${SUPPORT_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
 target_include_directories(scrapwick_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(scrapwick_test_support PUBLIC scrapwick_core GTest::gtest)
@@ -24,6 +31,9 @@ file(GLOB TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${TEST_DIRS})
   get_filename_component(name ${dir} NAME)
   if(NOT IS_DIRECTORY ${dir} OR name STREQUAL "support")
+    continue()
+  endif()
+  if(SCRAPWICK_SDL2 AND name IN_LIST SDL12_ONLY_TEST_DIRS)
     continue()
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)

@@ -1,21 +1,20 @@
 #include "platform/input.h"
 
-#include <SDL.h>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
 
 #include "core/settings.h"
-#include "platform/video.h"
+#include "platform/input_events.h"
+#include "platform/key_names.h"
 
 ControlState control_states[2];
 
 namespace {
 
-constexpr int MAX_JOYSTICKS = 2;
 constexpr int KEYBOARD_CODES = KEY_JOY_FIRST; // key symbols 0..322
-static_assert(SDLK_LAST <= KEYBOARD_CODES, "key symbols must stay below the joystick codes");
+static_assert(KEYBOARD_KEY_CODES == KEYBOARD_CODES, "key names cover the keyboard codes");
 
 // The handheld's buttons 0..17; 18 (the stick click) and above map to nothing.
 constexpr uint32_t HANDHELD_TABLE[] = {
@@ -44,7 +43,6 @@ const char *const JOY_NAMES[KEY_CODE_LIMIT - KEY_JOY_FIRST] = {
     "JOY Fire 1", "JOY Fire 2", "JOY Fire 3", "JOY Fire 4", "JOY_UP",
     "JOY_DOWN",   "JOY_LEFT",   "JOY_RIGHT",  "JOY Fire 5", "JOY Fire 6",
 };
-const char *const UNKNOWN_KEY = "unknown key";
 
 // A joystick's inputs as bits over the joystick codes (bit = code - 323).
 // Axes and the hat are kept apart, so centring one does not release a
@@ -64,7 +62,6 @@ constexpr int32_t JOY_BUTTON_CODES[] = {JOY_FIRE_1, JOY_FIRE_2, JOY_FIRE_3,
                                         JOY_FIRE_4, JOY_FIRE_5, JOY_FIRE_6};
 constexpr int JOY_BUTTON_COUNT = sizeof JOY_BUTTON_CODES / sizeof JOY_BUTTON_CODES[0];
 
-SDL_Joystick *joysticks[MAX_JOYSTICKS];
 bool joystick_ready = false;
 InputSource source = INPUT_KEY_CODES;
 
@@ -73,7 +70,7 @@ bool key_down[KEYBOARD_CODES]; // keyboard key symbols down
 JoystickInputs joystick_inputs[MAX_JOYSTICKS];
 int32_t last_key = 0;
 
-void default_quit() {
+[[noreturn]] void default_quit() {
     std::fflush(stdout);
     std::exit(0);
 }
@@ -96,8 +93,8 @@ uint16_t joystick_codes_down(const JoystickInputs &inputs) {
 
 // Applies one change to a joystick and notes a newly pressed input for the
 // controls setup.
-void change_joystick(uint8_t which, uint16_t JoystickInputs::*part, uint16_t clear, uint16_t set) {
-    if (which >= MAX_JOYSTICKS) return; // only joysticks 0 and 1 are ever opened
+void change_joystick(int which, uint16_t JoystickInputs::*part, uint16_t clear, uint16_t set) {
+    if (which < 0 || which >= MAX_JOYSTICKS) return; // only joysticks 0 and 1 are ever opened
     JoystickInputs &inputs = joystick_inputs[which];
     uint16_t before = joystick_codes_down(inputs);
     inputs.*part = static_cast<uint16_t>((inputs.*part & ~clear) | set);
@@ -105,57 +102,61 @@ void change_joystick(uint8_t which, uint16_t JoystickInputs::*part, uint16_t cle
     if (fresh) last_key = KEY_JOY_FIRST + std::countr_zero(fresh);
 }
 
-void joystick_axis(const SDL_JoyAxisEvent &event) {
+} // namespace
+
+void input_joystick_axis(int which, int axis, int32_t value) {
+    if (source != INPUT_KEY_CODES) return;
     int32_t negative, positive;
-    if (event.axis == 0) {
+    if (axis == 0) {
         negative = JOY_LEFT;
         positive = JOY_RIGHT;
-    } else if (event.axis == 1) {
+    } else if (axis == 1) {
         negative = JOY_UP;
         positive = JOY_DOWN;
     } else {
         return; // further axes (second sticks, triggers that rest at one end) drive nothing
     }
     uint16_t set = 0;
-    if (event.value < -JOYSTICK_DEAD_ZONE) set = joy_bit(negative);
-    if (event.value > JOYSTICK_DEAD_ZONE) set = joy_bit(positive);
-    change_joystick(event.which, &JoystickInputs::axes,
+    if (value < -JOYSTICK_DEAD_ZONE) set = joy_bit(negative);
+    if (value > JOYSTICK_DEAD_ZONE) set = joy_bit(positive);
+    change_joystick(which, &JoystickInputs::axes,
                     static_cast<uint16_t>(joy_bit(negative) | joy_bit(positive)), set);
 }
 
-void joystick_hat(const SDL_JoyHatEvent &event) {
-    if (event.hat != 0) return;
+void input_joystick_hat(int which, int hat, uint32_t position) {
+    if (source != INPUT_KEY_CODES || hat != 0) return;
     uint16_t set = 0;
-    if (event.value & SDL_HAT_UP) set |= joy_bit(JOY_UP);
-    if (event.value & SDL_HAT_DOWN) set |= joy_bit(JOY_DOWN);
-    if (event.value & SDL_HAT_LEFT) set |= joy_bit(JOY_LEFT);
-    if (event.value & SDL_HAT_RIGHT) set |= joy_bit(JOY_RIGHT);
-    change_joystick(event.which, &JoystickInputs::hat, 0xFFFF, set);
+    if (position & HAT_UP) set |= joy_bit(JOY_UP);
+    if (position & HAT_DOWN) set |= joy_bit(JOY_DOWN);
+    if (position & HAT_LEFT) set |= joy_bit(JOY_LEFT);
+    if (position & HAT_RIGHT) set |= joy_bit(JOY_RIGHT);
+    change_joystick(which, &JoystickInputs::hat, 0xFFFF, set);
 }
 
-void joystick_button(const SDL_JoyButtonEvent &event, bool down) {
+void input_joystick_button(int which, int button, bool down) {
     if (source == INPUT_HANDHELD_BUTTONS) {
         // The handheld's numbering; buttons 32 and above have no bit. The
         // joystick an event comes from does not matter.
-        if (event.button < 32) {
-            uint32_t bit = 1u << event.button;
+        if (button >= 0 && button < 32) {
+            uint32_t bit = 1u << button;
             handheld_buttons = down ? (handheld_buttons | bit) : (handheld_buttons & ~bit);
         }
         return;
     }
-    if (event.button >= JOY_BUTTON_COUNT) return;
-    uint16_t bit = joy_bit(JOY_BUTTON_CODES[event.button]);
-    change_joystick(event.which, &JoystickInputs::buttons, bit, down ? bit : 0);
+    if (button < 0 || button >= JOY_BUTTON_COUNT) return;
+    uint16_t bit = joy_bit(JOY_BUTTON_CODES[button]);
+    change_joystick(which, &JoystickInputs::buttons, bit, down ? bit : 0);
 }
 
-void keyboard_key(const SDL_KeyboardEvent &event, bool down) {
+void input_keyboard_key(int32_t sym, bool down) {
     if (source == INPUT_HANDHELD_BUTTONS) return;
-    int32_t sym = static_cast<int32_t>(event.keysym.sym);
     // Code 0 is what every unbound control holds: it must never read as down.
     if (sym <= 0 || sym >= KEYBOARD_CODES) return;
     if (down && !key_down[sym]) last_key = sym;
     key_down[sym] = down;
 }
+
+namespace {
 
 bool code_down(int32_t code, uint16_t joystick_down) {
     if (code <= 0 || code >= KEY_CODE_LIMIT) return false;
@@ -178,32 +179,16 @@ void set_masks(ControlState &state, uint32_t mask) {
 
 } // namespace
 
-void input_init() {
-    input_release();
-    for (int i = 0; i < MAX_JOYSTICKS; ++i) {
-        if (SDL_WasInit(SDL_INIT_JOYSTICK) && i < SDL_NumJoysticks())
-            joysticks[i] = SDL_JoystickOpen(i);
-    }
-    bool handheld = false;
-#if defined(SCRAPWICK_HANDHELD) && SCRAPWICK_HANDHELD
-    handheld = true;
-#endif
-    for (int i = 0; i < MAX_JOYSTICKS; ++i) {
-        if (!joysticks[i]) continue;
-        joystick_ready = true;
-        if (is_handheld_joystick_name(SDL_JoystickName(i))) handheld = true;
-    }
-    if (joystick_ready) SDL_JoystickEventState(SDL_ENABLE);
-    source = handheld ? INPUT_HANDHELD_BUTTONS : INPUT_KEY_CODES;
+void input_forget_devices(bool gamepads_open) {
+    joystick_ready = gamepads_open;
+    forget_devices();
 }
 
-void input_release() {
-    for (SDL_Joystick *&joystick : joysticks) {
-        if (joystick && SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_JoystickClose(joystick);
-        joystick = nullptr;
-    }
-    joystick_ready = false;
-    forget_devices();
+void input_choose_source(bool handheld_joystick) {
+#if defined(SCRAPWICK_HANDHELD) && SCRAPWICK_HANDHELD
+    handheld_joystick = true;
+#endif
+    source = handheld_joystick ? INPUT_HANDHELD_BUTTONS : INPUT_KEY_CODES;
 }
 
 bool gamepad_ready() {
@@ -251,35 +236,16 @@ void bind_controls_from_settings() {
     }
 }
 
-void poll_input(ControlState *states, int count) {
+void input_begin_poll() {
     last_key = 0;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_KEYDOWN:
-            // Alt+Enter switches full screen; the Return of it is no control.
-            if (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT)) {
-                toggle_fullscreen();
-                break;
-            }
-            keyboard_key(event.key, true);
-            break;
-        case SDL_KEYUP: keyboard_key(event.key, false); break;
-        case SDL_JOYBUTTONDOWN: joystick_button(event.jbutton, true); break;
-        case SDL_JOYBUTTONUP: joystick_button(event.jbutton, false); break;
-        case SDL_JOYAXISMOTION:
-            if (source == INPUT_KEY_CODES) joystick_axis(event.jaxis);
-            break;
-        case SDL_JOYHATMOTION:
-            if (source == INPUT_KEY_CODES) joystick_hat(event.jhat);
-            break;
-        case SDL_QUIT:
-            quit_handler();
-            default_quit(); // a handler that returns must not leave the game running
-            break;
-        default: break;
-        }
-    }
+}
+
+void input_quit() {
+    quit_handler();
+    default_quit(); // a handler that returns must not leave the game running
+}
+
+void input_end_poll(ControlState *states, int count) {
     if (!states || count <= 0) return;
 
     if (source == INPUT_HANDHELD_BUTTONS) {
@@ -318,13 +284,9 @@ int32_t take_last_key() {
     return key;
 }
 
-const char *control_key_name(int32_t code) {
+const char *joystick_key_name(int32_t code) {
     if (code >= KEY_JOY_FIRST && code < KEY_CODE_LIMIT) return JOY_NAMES[code - KEY_JOY_FIRST];
-    // SDL's own name table covers only the key symbols; older SDL versions
-    // read past it for anything else.
-    if (code < 0 || code >= KEYBOARD_CODES) return UNKNOWN_KEY;
-    const char *name = SDL_GetKeyName(static_cast<SDLKey>(code));
-    return name ? name : UNKNOWN_KEY;
+    return nullptr;
 }
 
 void set_quit_handler(QuitHandler handler) {

@@ -23,7 +23,13 @@ bool fullscreen();
 // through SDL's toggle, or a new mode of the same size where the toggle is
 // not supported. False (and the old mode kept) when neither worked.
 bool toggle_fullscreen();
-// Width and height of the display surface, 0 without one.
+// How a picture fills a window larger than itself, where the window can be
+// resized (the SDL 2 display): the largest whole multiple that fits, centred
+// on black (the default), or the largest nearest-neighbour size of its own
+// shape. The SDL 1.2 display always shows the frame at its own size.
+void set_fractional_scaling(bool on);
+bool fractional_scaling_on();
+// Width and height of the display mode last set, 0 without one.
 int32_t display_width();
 int32_t display_height();
 

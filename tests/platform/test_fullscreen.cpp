@@ -6,9 +6,28 @@
 #include "core/settings.h"
 #include "platform/controls.h"
 #include "platform/input.h"
+#include "platform/sdl_keys.h"
 #include "platform/video.h"
 
 namespace {
+
+#ifdef SCRAPWICK_SDL2
+// The game's window, full screen at the desktop's own size (no mode change).
+bool display_full_screen() {
+    for (Uint32 id = 1; id < 64; ++id)
+        if (SDL_Window *window = SDL_GetWindowFromID(id))
+            return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                   SDL_WINDOW_FULLSCREEN_DESKTOP;
+    ADD_FAILURE() << "no window";
+    return false;
+}
+#else
+bool display_full_screen() {
+    SDL_Surface *surface = SDL_GetVideoSurface();
+    if (!surface) ADD_FAILURE() << "no display surface";
+    return surface && (surface->flags & SDL_FULLSCREEN);
+}
+#endif
 
 struct FullscreenTest : ::testing::Test {
     ControlState states[2];
@@ -26,14 +45,14 @@ struct FullscreenTest : ::testing::Test {
         input_release();
         SDL_Quit();
     }
-    static void key(SDLKey sym, bool down, SDLMod mod) {
+    static void key(SdlKey sym, bool down, int mod) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.type = e.type;
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.sym = sym;
-        e.key.keysym.mod = mod;
-        ASSERT_EQ(SDL_PushEvent(&e), 0);
+        e.key.keysym.mod = static_cast<SdlMod>(mod);
+        ASSERT_EQ(SDL_PushEvent(&e), EVENT_PUSHED);
     }
 };
 
@@ -64,13 +83,10 @@ TEST_F(FullscreenTest, AStartInFullScreenAsksEveryModeForIt) {
     set_fullscreen(true);
     ASSERT_TRUE(set_video_mode(320, 240));
     EXPECT_TRUE(fullscreen());
-    SDL_Surface *surface = SDL_GetVideoSurface();
-    ASSERT_NE(surface, nullptr);
-    EXPECT_TRUE(surface->flags & SDL_FULLSCREEN);
+    EXPECT_TRUE(display_full_screen());
     EXPECT_TRUE(toggle_fullscreen());
     EXPECT_FALSE(fullscreen());
-    ASSERT_NE(SDL_GetVideoSurface(), nullptr);
-    EXPECT_FALSE(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN);
+    EXPECT_FALSE(display_full_screen());
 }
 
 TEST(FullscreenNoDisplay, ToggleWithoutAModeDoesNothing) {

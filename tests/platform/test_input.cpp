@@ -14,6 +14,8 @@
 #include "front/frame.h"
 #include "platform/controls.h"
 #include "platform/input.h"
+#include "platform/key_names.h"
+#include "platform/sdl_keys.h"
 #include "support/test_support.h"
 #include "world/level_run.h"
 #include "world/player_slot.h"
@@ -41,7 +43,7 @@ SDL_Event key_event(int sym, bool down) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = static_cast<SDLKey>(sym);
+    e.key.keysym.sym = sdl_key(sym);
     return e;
 }
 
@@ -70,7 +72,7 @@ SDL_Event quit_event() {
 }
 
 void push(SDL_Event e) {
-    ASSERT_EQ(SDL_PushEvent(&e), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_PushEvent(&e), EVENT_PUSHED) << SDL_GetError();
 }
 void push(const std::vector<SDL_Event> &events) {
     for (SDL_Event e : events)
@@ -528,9 +530,17 @@ TEST_F(InputTest, KeyNames) {
         {330, "JOY_RIGHT"},
         {331, "JOY Fire 5"},
         {332, "JOY Fire 6"},
-        {13, SDL_GetKeyName(SDLK_RETURN)},
-        {273, SDL_GetKeyName(SDLK_UP)},
-        {0, SDL_GetKeyName(SDLK_UNKNOWN)},
+        {13, "return"},
+        {273, "up"},
+        {304, "left shift"},
+        {270, "[+]"},
+        {256, "[0]"},
+        {92, "\\"},
+        {160, "world 0"},
+        {293, "f12"},
+        {0, "unknown key"},
+        {1, "unknown key"},
+        {297, "unknown key"},
         {333, "unknown key"},
         {-1, "unknown key"},
         {100000, "unknown key"},
@@ -544,6 +554,48 @@ TEST_F(InputTest, KeyNames) {
     }
     EXPECT_FALSE(std::string(control_key_name(13)).empty());
 }
+
+#ifdef SCRAPWICK_SDL2
+// SDL 2 numbers its keys its own way: each arrives as the engine's code, the
+// one settings.sav stores, so a file from the SDL 1.2 build keeps its keys.
+TEST_F(InputTest, SdlTwoKeysArriveAsTheEngineCodes) {
+    for (const SdlKeyPair &pair : SDL2_KEYS) {
+        input_release();
+        push(key_down(pair.code));
+        poll();
+        EXPECT_TRUE(keyboard_key_down(pair.code)) << pair.code;
+        EXPECT_EQ(take_last_key(), pair.code) << pair.code;
+        push(key_up(pair.code));
+        poll();
+        EXPECT_FALSE(keyboard_key_down(pair.code)) << pair.code;
+    }
+    // A key SDL 1.2 never had is no key at all.
+    input_release();
+    SDL_Event e = key_event(0, true);
+    e.key.keysym.sym = SDLK_AUDIONEXT;
+    push(e);
+    poll();
+    EXPECT_EQ(take_last_key(), 0);
+}
+
+TEST_F(InputTest, AHeldKeysRepeatsAreNoPresses) {
+    SDL_Event repeat = key_down(KEY_RETURN);
+    repeat.key.repeat = 1;
+    push(repeat);
+    poll();
+    EXPECT_FALSE(keyboard_key_down(KEY_RETURN));
+    EXPECT_EQ(take_last_key(), 0);
+}
+#else
+// The names the controls setup shows on every build are SDL 1.2's own.
+TEST(InputNames, TheKeyNameTableIsSdlOnePointTwos) {
+    for (int32_t code = 0; code < KEY_JOY_FIRST; ++code) {
+        const char *name = SDL_GetKeyName(static_cast<SDLKey>(code));
+        const char *table = keyboard_key_name(code);
+        EXPECT_STREQ(table ? table : "unknown key", name) << code;
+    }
+}
+#endif
 
 TEST(InputNames, HandheldJoystickIsRecognisedByName) {
     struct Case {

@@ -1,10 +1,10 @@
 // Video output through SDL's dummy driver: the surface is real memory, so
 // what present_screen, clear_display and set_palette leave there can be read.
-#include <SDL/SDL.h>
+#include <SDL.h>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "core/globals.h"
 #include "gfx/screen.h"
@@ -14,6 +14,8 @@
 
 namespace {
 
+#ifndef SCRAPWICK_SDL2
+// The SDL 1.2 display: an 8-bit surface that holds the frame as it is.
 struct VideoTest : ::testing::Test {
     static void SetUpTestSuite() { ASSERT_TRUE(sdl_start()) << SDL_GetError(); }
     static void TearDownTestSuite() { sdl_stop(); }
@@ -136,6 +138,27 @@ TEST_F(VideoTest, PaletteGoesToTheDisplayAndSurvivesAModeChange) {
     check_surface(palette);
 }
 
+TEST(VideoStart, AsksForPlainPresentationUnlessTheEnvironmentChose) {
+    std::string before_driver =
+        std::getenv("SDL_RENDER_DRIVER") ? std::getenv("SDL_RENDER_DRIVER") : "";
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    setenv("SDL_RENDER_DRIVER", "opengl", 1);
+    ASSERT_TRUE(sdl_start()) << SDL_GetError();
+    sdl_stop();
+    EXPECT_STREQ(std::getenv("SDL_FRAMEBUFFER_ACCELERATION"), "0");
+    EXPECT_STREQ(std::getenv("SDL_RENDER_DRIVER"), "opengl");
+    unsetenv("SDL_RENDER_DRIVER");
+    ASSERT_TRUE(sdl_start()) << SDL_GetError();
+    sdl_stop();
+    EXPECT_STREQ(std::getenv("SDL_RENDER_DRIVER"), "software");
+    if (before_driver.empty())
+        unsetenv("SDL_RENDER_DRIVER");
+    else
+        setenv("SDL_RENDER_DRIVER", before_driver.c_str(), 1);
+}
+
+#endif
+
 TEST(FramePacer, ReleasesFramesOnASixtiethOfASecondGrid) {
     FramePacer pacer{};
     struct Step {
@@ -167,24 +190,6 @@ TEST(FramePacer, ReleasesFramesOnASixtiethOfASecondGrid) {
 
 // The plain window framebuffer is asked for unless the user's environment
 // already chose a presentation.
-TEST(VideoStart, AsksForPlainPresentationUnlessTheEnvironmentChose) {
-    std::string before_driver = std::getenv("SDL_RENDER_DRIVER") ? std::getenv("SDL_RENDER_DRIVER") : "";
-    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
-    setenv("SDL_RENDER_DRIVER", "opengl", 1);
-    ASSERT_TRUE(sdl_start()) << SDL_GetError();
-    sdl_stop();
-    EXPECT_STREQ(std::getenv("SDL_FRAMEBUFFER_ACCELERATION"), "0");
-    EXPECT_STREQ(std::getenv("SDL_RENDER_DRIVER"), "opengl");
-    unsetenv("SDL_RENDER_DRIVER");
-    ASSERT_TRUE(sdl_start()) << SDL_GetError();
-    sdl_stop();
-    EXPECT_STREQ(std::getenv("SDL_RENDER_DRIVER"), "software");
-    if (before_driver.empty())
-        unsetenv("SDL_RENDER_DRIVER");
-    else
-        setenv("SDL_RENDER_DRIVER", before_driver.c_str(), 1);
-}
-
 TEST(DeviceVolume, MixerWordScalesPercentagesToEightyAndClamps) {
     struct Case {
         int32_t left, right, word;

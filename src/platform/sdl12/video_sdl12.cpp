@@ -1,0 +1,170 @@
+#include "platform/video.h"
+
+#include <SDL/SDL.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/device.h"
+#include "platform/pixels.h"
+#include "platform/video_state.h"
+
+// The SDL 1.2 display: an 8-bit surface with a hardware palette, the
+// engine's frame copied into it as it is.
+static SDL_Surface *display = nullptr;
+static SDL_Color display_colours[256]; // the unused fourth byte stays 0
+static bool paced_since_present = false;
+
+// The handheld's vertical-blank flag: bit 4 of this register is set while the
+// display is drawing.
+static constexpr uint32_t VBLANK_REGISTER = 0x1182;
+static constexpr uint16_t VBLANK_BUSY = 0x10;
+
+// The surface is SDL's: after an SDL shutdown that did not come through
+// sdl_stop, the pointer must not be used again.
+static SDL_Surface *current_display() {
+    if (display && SDL_GetVideoSurface() != display) display = nullptr;
+    return display;
+}
+
+// The display is an 8-bit surface copied whole every frame. Where SDL 1.2
+// runs on top of a newer SDL, that newer SDL would by default present it
+// through an accelerated renderer, which on a machine without a graphics
+// processor means a software 3D pipeline and its worker threads: several
+// times the processor time of the game itself. Its plain window framebuffer
+// does the same job for a fraction. The user's environment still decides:
+// a variable that is already set is left as it is. Classic SDL 1.2 does not
+// read these.
+static void prefer_plain_presentation() {
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+}
+
+bool sdl_start() {
+#ifndef SCRAPWICK_HANDHELD
+    prefer_plain_presentation();
+#endif
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
+    SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+void sdl_stop() {
+    SDL_Quit();
+    display = nullptr;
+    reset_frame_pacer();
+}
+
+static void install_palette() {
+    // The result is not checked: some SDL builds report 0 even when the
+    // colours went in, and nothing could be done about a real failure anyway.
+    if (current_display())
+        SDL_SetPalette(display, SDL_LOGPAL | SDL_PHYSPAL, display_colours, 0, 256);
+}
+
+bool set_video_mode(int32_t width, int32_t height) {
+    if (width == 0 || height == 0) return false;
+    if (width < 0 || height < 0) return false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    // Requests only: a software surface is as good, as long as it has 8 bits.
+    Uint32 flags = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_HWPALETTE;
+    if (fullscreen()) flags |= SDL_FULLSCREEN;
+    SDL_Surface *surface = SDL_SetVideoMode(width, height, 8, flags);
+    if (!surface || !surface->format || surface->format->BytesPerPixel != 1) {
+        display = nullptr;
+        return false;
+    }
+    display = surface;
+    SDL_WM_SetCaption("Scrapwick", "Scrapwick");
+    install_palette();
+    return true;
+}
+
+bool toggle_fullscreen() {
+    if (!current_display()) return false;
+    bool was_full = fullscreen();
+    if (SDL_WM_ToggleFullScreen(display)) {
+        set_fullscreen(!was_full);
+        return true;
+    }
+    // No toggle on this display: a new mode of the same size, the other way.
+    int32_t width = display->w, height = display->h;
+    set_fullscreen(!was_full);
+    if (set_video_mode(width, height)) return true;
+    set_fullscreen(was_full);
+    set_video_mode(width, height);
+    return false;
+}
+
+int32_t display_width() {
+    return current_display() ? display->w : 0;
+}
+int32_t display_height() {
+    return current_display() ? display->h : 0;
+}
+
+static void pace_frame() {
+    paced_since_present = true;
+    if (!frame_pacing_enabled() || !current_display()) return;
+    uint32_t delay = frame_pacer_delay(frame_pacer_state(), SDL_GetTicks());
+    if (delay) SDL_Delay(delay);
+}
+
+bool present_screen(const Screen *screen) {
+    if (!current_display() || !screen || !screen->pixels) return false;
+    int32_t w = std::min<int32_t>(screen->width, display->w);
+    int32_t h = std::min<int32_t>(screen->height, display->h);
+    if (w <= 0 || h <= 0) return false;
+#ifndef SCRAPWICK_HANDHELD
+    // The desktop has no vertical-blank wait: a frame presented without one
+    // is paced here, so no screen loop spins a processor core.
+    if (!paced_since_present) pace_frame();
+#endif
+    paced_since_present = false;
+    bool locked = SDL_MUSTLOCK(display);
+    if (locked && SDL_LockSurface(display) < 0) return false;
+    const uint8_t *in = screen->pixels;
+    uint8_t *out = static_cast<uint8_t *>(display->pixels);
+    for (int32_t row = 0; row < h; ++row) {
+        std::memcpy(out, in, size_t(w));
+        in += screen->width;
+        out += display->pitch;
+    }
+    if (locked) SDL_UnlockSurface(display);
+    SDL_Flip(display);
+    count_presented_frame();
+    return true;
+}
+
+void clear_display() {
+    if (!current_display()) return;
+    bool locked = SDL_MUSTLOCK(display);
+    if (locked && SDL_LockSurface(display) < 0) return;
+    uint8_t *out = static_cast<uint8_t *>(display->pixels);
+    for (int row = 0; row < display->h; ++row)
+        std::memset(out + size_t(row) * display->pitch, 0, size_t(display->w));
+    if (locked) SDL_UnlockSurface(display);
+}
+
+void set_palette(const Palette *palette) {
+    if (!palette) return;
+    store_palette(palette);
+    for (int i = 0; i < 256; ++i) {
+        display_colours[i].r = palette->rgb[i * 3];
+        display_colours[i].g = palette->rgb[i * 3 + 1];
+        display_colours[i].b = palette->rgb[i * 3 + 2];
+    }
+    install_palette();
+}
+
+void wait_vblank() {
+#ifdef SCRAPWICK_HANDHELD
+    if (!device_registers_mapped()) return;
+    while (device_register(VBLANK_REGISTER) & VBLANK_BUSY) {
+    }
+#else
+    (void)VBLANK_REGISTER;
+    (void)VBLANK_BUSY;
+    pace_frame();
+#endif
+}
