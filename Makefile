@@ -19,9 +19,8 @@ build-test: build
 run: build
 	cd build && ./scrapwick -res 960 720
 
-# The whole suite on the default build, then the platform, shell and e2e
-# tests (and every other folder that does not call SDL 1.2 itself) on the
-# SDL 2 layer, in build-sdl2/.
+# The whole suite on the default build, then again on the SDL 2 layer, in
+# build-sdl2/.
 build-sdl2: build
 	cmake -S . -B build-sdl2 -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRAPWICK_SANITIZE=ON -DSCRAPWICK_SDL2=ON >/dev/null
 	cmake --build build-sdl2 -j $(JOBS)

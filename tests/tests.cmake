@@ -1,10 +1,8 @@
 # One test program per folder under tests/ (shell, resource, gfx, ...), each
 # linking the fixture builders of tests/support.
 file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-# The SDL 2 build runs the folders below that do not call SDL 1.2 themselves;
-# the others (and the SDL 1.2 blit peer of the sprite tests) need the SDL 1.2
-# build, the default.
-set(SDL12_ONLY_TEST_DIRS front gfx)
+# Every folder runs on both SDL builds; only the SDL 1.2 blit peer of the
+# sprite tests stays out of the SDL 2 build (its case is skipped there).
 if(SCRAPWICK_SDL2)
   list(REMOVE_ITEM SUPPORT_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/blit_peer.cpp)
 endif()
@@ -31,9 +29,6 @@ file(GLOB TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${TEST_DIRS})
   get_filename_component(name ${dir} NAME)
   if(NOT IS_DIRECTORY ${dir} OR name STREQUAL "support")
-    continue()
-  endif()
-  if(SCRAPWICK_SDL2 AND name IN_LIST SDL12_ONLY_TEST_DIRS)
     continue()
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)

@@ -63,3 +63,13 @@ struct FramePacer {
 uint32_t frame_pacer_delay(FramePacer *pacer, uint32_t now_ms);
 
 uint32_t frames_presented(); // successful present_screen calls so far
+
+// What the display itself holds, for checks of the presentation. The colour
+// shown for each of the 256 entries (on SDL 1.2 the display surface's own
+// palette, on SDL 2 the window colours the frame is converted through);
+// false without a display.
+bool shown_palette(Palette *out);
+// The palette entry of the display's pixel (x, y); -1 outside the display or
+// without one. The SDL 2 window keeps colours, not entries: there it is the
+// lowest entry shown in that colour, -1 when none is.
+int32_t shown_pixel(int32_t x, int32_t y);

@@ -12,6 +12,7 @@
 #include "gfx/screen.h"
 #include "platform/controls.h"
 #include "platform/input.h"
+#include "platform/sdl_keys.h"
 #include "platform/video.h"
 #include "support/png_reader.h"
 #include "support/test_support.h"
@@ -89,7 +90,7 @@ TEST_F(EngineKeysTest, F9SwitchesTheBoxViewOnEachPress) {
         e.key.type = e.type;
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.sym = SDLK_F9;
-        ASSERT_EQ(SDL_PushEvent(&e), 0);
+        ASSERT_EQ(SDL_PushEvent(&e), EVENT_PUSHED);
     };
     key(true);
     frame_update(FRAME_SCREEN);

@@ -2,7 +2,7 @@
 // moves a fixed step at every reading. The clock is read once per presented
 // fade step, right after the step's palette went out, so each reading records
 // what the display was showing then.
-#include <SDL/SDL.h>
+#include <SDL.h>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -85,9 +85,8 @@ struct FadeTest : ::testing::Test {
     void expect_blank_end() {
         for (int i = 0; i < 320 * 240; ++i)
             ASSERT_EQ(main_screen->pixels[i], 0) << i;
-        const uint8_t *shown = static_cast<uint8_t *>(SDL_GetVideoSurface()->pixels);
         for (int y = 0; y < 240; y += 8)
-            ASSERT_EQ(shown[y * SDL_GetVideoSurface()->pitch + y], 0);
+            ASSERT_EQ(shown_pixel(y, y), 0) << y;
         // The normal palette is back (gamma and brightness 0: the game palette).
         EXPECT_EQ(std::memcmp(display_palette()->rgb, game_palette.rgb, 768), 0);
     }

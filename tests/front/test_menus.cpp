@@ -18,6 +18,7 @@
 #include "gfx/palette.h"
 #include "platform/controls.h"
 #include "platform/input.h"
+#include "platform/sdl_keys.h"
 #include "platform/video.h"
 #include "sound/music.h"
 #include "support/front_fixture.h"
@@ -325,7 +326,7 @@ class ControlsSetup : public Menus {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = static_cast<SDLKey>(sym);
+        e.key.keysym.sym = sdl_key(sym);
         return e;
     }
     static SDL_Event joy_button(int button) {

@@ -16,7 +16,9 @@
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
 #include "gfx/sprite_runs.h"
+#ifndef SCRAPWICK_SDL2
 #include "support/blit_peer.h"
+#endif
 #include "support/pixel_builder.h"
 #include "support/workload_builder.h"
 
@@ -88,6 +90,9 @@ TEST_F(EquivalenceTest, TheBenchmarkFrameMatchesThePerPixelLoopForEveryMethod) {
 }
 
 TEST_F(EquivalenceTest, TheBenchmarkFrameMatchesSdlColourKeyBlits) {
+#ifdef SCRAPWICK_SDL2
+    GTEST_SKIP() << "the colour-key blit peer is SDL 1.2's, which an SDL 2 build does not link";
+#else
     SpriteWorkload workload;
     build_sprite_workload(workload, 500, 24, 3);
     ScreenPtr screen = make_screen(320, 240);
@@ -107,6 +112,7 @@ TEST_F(EquivalenceTest, TheBenchmarkFrameMatchesSdlColourKeyBlits) {
         EXPECT_TRUE(got == want) << sprite_path_name(path) << ": first difference at "
                                  << first_difference(got, want, 320);
     }
+#endif
 }
 
 // Rows holding one run each of every length from 1 to 100, starting at

@@ -1,7 +1,7 @@
 // Backgrounds as the display shows them: a level's data/pal.act reaches the
 // palette the video layer presents, through the display settings, and the
 // display surface is blanked before a background is read.
-#include <SDL/SDL.h>
+#include <SDL.h>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -50,21 +50,11 @@ struct ShownBackground : ::testing::Test {
 
     // The 256 colours installed on the display surface, as rgb bytes.
     static std::vector<uint8_t> surface_palette() {
-        std::vector<uint8_t> rgb;
-        SDL_Surface *surface = SDL_GetVideoSurface();
-        if (!surface || !surface->format->palette) return rgb;
-        const SDL_Palette *p = surface->format->palette;
-        for (int i = 0; i < p->ncolors && i < 256; ++i) {
-            rgb.push_back(p->colors[i].r);
-            rgb.push_back(p->colors[i].g);
-            rgb.push_back(p->colors[i].b);
-        }
-        return rgb;
+        Palette shown{};
+        if (!shown_palette(&shown)) return {};
+        return std::vector<uint8_t>(shown.rgb, shown.rgb + 768);
     }
-    static uint8_t shown(int x, int y) {
-        SDL_Surface *surface = SDL_GetVideoSurface();
-        return static_cast<uint8_t *>(surface->pixels)[y * surface->pitch + x];
-    }
+    static int32_t shown(int x, int y) { return shown_pixel(x, y); }
     // Every pixel of the display surface in colour `c`.
     static void fill_display(uint8_t c) {
         Screen *full = screen_alloc(display_width(), display_height());

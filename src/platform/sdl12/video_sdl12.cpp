@@ -157,6 +157,27 @@ void set_palette(const Palette *palette) {
     install_palette();
 }
 
+bool shown_palette(Palette *out) {
+    if (!current_display() || !out || !display->format->palette) return false;
+    const SDL_Palette *p = display->format->palette;
+    std::memset(out->rgb, 0, sizeof out->rgb);
+    for (int i = 0; i < p->ncolors && i < 256; ++i) {
+        out->rgb[i * 3] = p->colors[i].r;
+        out->rgb[i * 3 + 1] = p->colors[i].g;
+        out->rgb[i * 3 + 2] = p->colors[i].b;
+    }
+    return true;
+}
+
+int32_t shown_pixel(int32_t x, int32_t y) {
+    if (!current_display() || x < 0 || y < 0 || x >= display->w || y >= display->h) return -1;
+    bool locked = SDL_MUSTLOCK(display);
+    if (locked && SDL_LockSurface(display) < 0) return -1;
+    int32_t entry = static_cast<const uint8_t *>(display->pixels)[y * display->pitch + x];
+    if (locked) SDL_UnlockSurface(display);
+    return entry;
+}
+
 void wait_vblank() {
 #ifdef SCRAPWICK_HANDHELD
     if (!device_registers_mapped()) return;

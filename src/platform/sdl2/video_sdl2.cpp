@@ -151,6 +151,29 @@ void set_palette(const Palette *palette) {
     window_pixels(); // the table for the next frame
 }
 
+bool shown_palette(Palette *out) {
+    SDL_Surface *surface = window_pixels();
+    if (!surface || !out) return false;
+    for (int i = 0; i < 256; ++i)
+        SDL_GetRGB(window_colours[i], surface->format, &out->rgb[i * 3], &out->rgb[i * 3 + 1],
+                   &out->rgb[i * 3 + 2]);
+    return true;
+}
+
+int32_t shown_pixel(int32_t x, int32_t y) {
+    SDL_Surface *surface = window_pixels();
+    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return -1;
+    bool locked = SDL_MUSTLOCK(surface);
+    if (locked && SDL_LockSurface(surface) < 0) return -1;
+    uint32_t colour;
+    std::memcpy(&colour, static_cast<const uint8_t *>(surface->pixels) + y * surface->pitch + x * 4,
+                4);
+    if (locked) SDL_UnlockSurface(surface);
+    for (int32_t i = 0; i < 256; ++i)
+        if (window_colours[i] == colour) return i;
+    return -1;
+}
+
 void wait_vblank() {
     pace_frame();
 }
