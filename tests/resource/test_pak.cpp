@@ -1,6 +1,5 @@
 // Pack file access: disk override, lookup by name, handles, reads and seeks,
 // and directories damaged in every way a modder's pack can be.
-#include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -12,16 +11,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-int open_descriptors() {
-    int count = 0;
-    DIR *dir = opendir("/proc/self/fd");
-    if (!dir) return -1;
-    while (readdir(dir))
-        ++count;
-    closedir(dir);
-    return count;
-}
 
 std::string read_all(int handle) {
     std::string out;

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -20,16 +19,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-int open_descriptors() {
-    int count = 0;
-    DIR *dir = opendir("/proc/self/fd");
-    if (!dir) return -1;
-    while (readdir(dir))
-        ++count;
-    closedir(dir);
-    return count;
-}
 
 // Opens, reads whole, closes; "<none>" when the open fails.
 std::string fetch(const std::string &path, const std::string &pack) {

@@ -39,3 +39,7 @@ struct CommandResult {
 };
 CommandResult run_command(const std::string &command);
 std::string read_file(const std::string &path);
+
+// Open file descriptors of this process (-1 when /proc cannot tell): a
+// reader that leaks handles shows as a rising count.
+int open_descriptors();
