@@ -1,7 +1,7 @@
 # Thin wrapper over CMake; the build itself lives in CMakeLists.txt.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-test build-sdl2 run test bench tsan fuzz clean
+.PHONY: all deps build build-test build-sdl12 run test bench tsan fuzz clean
 
 all: build
 
@@ -19,15 +19,15 @@ build-test: build
 run: build
 	cd build && ./scrapwick -res 960 720
 
-# The whole suite on the default build, then again on the SDL 2 layer, in
-# build-sdl2/.
-build-sdl2: build
-	cmake -S . -B build-sdl2 -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRAPWICK_SANITIZE=ON -DSCRAPWICK_SDL2=ON >/dev/null
-	cmake --build build-sdl2 -j $(JOBS)
+# The whole suite on the default build (SDL 2), then again on the SDL 1.2
+# layer (the handheld's), in build-sdl12/.
+build-sdl12: build
+	cmake -S . -B build-sdl12 -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRAPWICK_SANITIZE=ON -DSCRAPWICK_SDL12=ON >/dev/null
+	cmake --build build-sdl12 -j $(JOBS)
 
-test: build-test build-sdl2
+test: build-test build-sdl12
 	ctest --test-dir build-test --output-on-failure -j $(JOBS)
-	ctest --test-dir build-sdl2 --output-on-failure -j $(JOBS)
+	ctest --test-dir build-sdl12 --output-on-failure -j $(JOBS)
 
 # Benchmarks against the peers, in a Release build of build-bench/: each
 # program checks that its outputs equal its peers' before timing, then prints
@@ -57,4 +57,4 @@ fuzz:
 	sh fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 clean:
-	rm -rf build build-test build-sdl2 build-bench build-tsan build-fuzz
+	rm -rf build build-test build-sdl12 build-sdl2 build-bench build-tsan build-fuzz
