@@ -91,7 +91,13 @@ static void toggle_box_view() {
 // The frame just presented, as it was shown.
 static void screenshot() {
     char name[32];
-    const Screen *shown = output_screen ? output_screen : main_screen;
+    // At -res the display stretched the frame on its way in: the same
+    // stretch, made here for the file only.
+    const Screen *shown = main_screen;
+    if (output_screen && main_screen) {
+        screen_stretch(output_screen, main_screen);
+        shown = output_screen;
+    }
     if (take_screenshot(shown, display_palette(), name, sizeof name)) {
         debug_message("Screenshot saved as %s", name);
     } else {

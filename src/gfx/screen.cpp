@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/globals.h"
+#include "platform/frame_scale.h"
 #include "platform/video.h"
 
 // Screens and bitmaps larger than this are refused outright rather than
@@ -74,16 +75,8 @@ void screen_put(Screen *dest, const Screen *src, int32_t x, int32_t y) {
 
 void screen_stretch(Screen *dest, const Screen *src) {
     if (!dest || !src || !dest->pixels || !src->pixels) return;
-    if (dest->width <= 0 || dest->height <= 0 || src->width <= 0 || src->height <= 0) return;
-    int64_t xstep = (int64_t{src->width} * 65536) / dest->width;
-    int64_t ystep = (int64_t{src->height} * 65536) / dest->height;
-    for (int32_t r = 0; r < dest->height; ++r) {
-        const uint8_t *in = src->pixels + ((r * ystep) >> 16) * src->width;
-        uint8_t *out = dest->pixels + size_t(r) * size_t(dest->width);
-        int64_t pos = 0;
-        for (int32_t k = 0; k < dest->width; ++k, pos += xstep)
-            out[k] = in[pos >> 16];
-    }
+    stretch_picture(src, dest->pixels, dest->width, dest->width, dest->height, dest->width,
+                    dest->height);
 }
 
 Bitmap *bitmap_alloc(int32_t width, int32_t height) {
@@ -251,9 +244,10 @@ void shade_box(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t colo
 }
 
 void present_main_screen() {
-    if (output_screen) {
-        screen_stretch(output_screen, main_screen);
-        present_screen(output_screen);
+    // The -res size is the display's to reach: it stretches the frame on
+    // its way into the display's own pixels, in one pass.
+    if (output_screen && main_screen) {
+        present_screen_scaled(main_screen, output_screen->width, output_screen->height);
     } else if (main_screen) {
         present_screen(main_screen);
     }

@@ -58,6 +58,8 @@ void draw_box(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t colou
 void shade_box(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t colour, Screen *screen,
                const BlendTable *table);
 
-// Presents main_screen the one way every caller does: scaled into
-// output_screen and that presented when -res made one, else directly.
+// Presents main_screen the one way every caller does: stretched to
+// output_screen's size on its way to the display when -res made one (the
+// pixels output_screen would hold; output_screen itself is not written),
+// else at its own size.
 void present_main_screen();

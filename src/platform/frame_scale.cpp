@@ -23,6 +23,32 @@ PictureArea fit_picture(int32_t picture_w, int32_t picture_h, int32_t window_w, 
     return {int32_t((window_w - w) / 2), int32_t((window_h - h) / 2), int32_t(w), int32_t(h)};
 }
 
+void stretch_picture(const Screen *screen, uint8_t *pixels, int32_t pitch, int32_t width,
+                     int32_t height, int32_t clip_w, int32_t clip_h) {
+    if (!screen || !screen->pixels || screen->width <= 0 || screen->height <= 0) return;
+    if (!pixels || width <= 0 || height <= 0) return;
+    int32_t columns = std::min(width, clip_w), rows = std::min(height, clip_h);
+    if (columns <= 0 || rows <= 0) return;
+    int64_t xstep = (int64_t{screen->width} * 65536) / width;
+    int64_t ystep = (int64_t{screen->height} * 65536) / height;
+    int64_t previous_source = -1;
+    const uint8_t *previous_row = nullptr;
+    for (int32_t r = 0; r < rows; ++r) {
+        int64_t source_row = (r * ystep) >> 16;
+        uint8_t *out = pixels + int64_t{r} * pitch;
+        if (source_row == previous_source) {
+            std::memcpy(out, previous_row, size_t(columns));
+            continue;
+        }
+        const uint8_t *in = screen->pixels + source_row * screen->width;
+        int64_t pos = 0;
+        for (int32_t k = 0; k < columns; ++k, pos += xstep)
+            out[k] = in[pos >> 16];
+        previous_source = source_row;
+        previous_row = out;
+    }
+}
+
 void convert_picture(const Screen *screen, const uint32_t colours[256], uint8_t *pixels,
                      int32_t pitch, PictureArea area) {
     if (!screen || !screen->pixels || screen->width <= 0 || screen->height <= 0) return;

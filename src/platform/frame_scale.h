@@ -1,6 +1,7 @@
-// Putting the 8-bit frame into a window of 32-bit pixels in one pass: where
-// the picture sits in the window, and the conversion through a table of 256
-// colours. Device-free; the SDL 2 display uses it.
+// Scaling the 8-bit frame for the display in one pass: the -res stretch into
+// 8-bit pixels, where the picture sits in a window, and the conversion into
+// 32-bit window pixels through a table of 256 colours. Device-free; both SDL
+// displays and the gfx stretch use it.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +17,13 @@ struct PictureArea {
 // largest size of the picture's shape that fits.
 PictureArea fit_picture(int32_t picture_w, int32_t picture_h, int32_t window_w, int32_t window_h,
                         bool fractional);
+
+// Writes `screen` stretched to width x height 8-bit pixels (`pitch` bytes a
+// row), nearest neighbour with truncated 16.16 steps (the -res rule); only
+// the rows and columns below clip_w and clip_h are written. Each source row
+// is scaled once; the rows it covers after the first are copies of it.
+void stretch_picture(const Screen *screen, uint8_t *pixels, int32_t pitch, int32_t width,
+                     int32_t height, int32_t clip_w, int32_t clip_h);
 
 // Writes `screen` scaled to `area` into 32-bit pixels (`pitch` bytes a row)
 // through `colours`: nearest neighbour with truncated 16.16 steps (the same

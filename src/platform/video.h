@@ -35,7 +35,14 @@ int32_t display_height();
 
 // Copies the overlapping area into the display surface and flips. False
 // without doing anything when there is no surface or the area is empty.
+// The SDL 2 display fits the picture into a window the user resized.
 bool present_screen(const Screen *screen);
+// Presents `screen` stretched to width x height display pixels on its way
+// into the display (the -res rule, see stretch_picture): the same pixels as
+// stretching it into a width x height Screen and presenting that, without
+// the copy. A window the user resized or made full screen (SDL 2) shows the
+// picture fitted instead. False as present_screen, or for a size <= 0.
+bool present_screen_scaled(const Screen *screen, int32_t width, int32_t height);
 // Fills the display surface's pixels with colour 0, no flip.
 void clear_display();
 

@@ -83,6 +83,27 @@ TEST_F(EngineKeysTest, TheScreenshotControlSavesThePresentedFrameAndSaysWhere) {
     EXPECT_FALSE(read_indexed_png(dir.file("shot0002.png"), &second));
 }
 
+// At -res the display stretches the frame on its way in; the shot is that
+// stretch, as the player saw it.
+TEST_F(EngineKeysTest, AtResTheScreenshotIsTheStretchedFrame) {
+    output_screen = screen_alloc(640, 480);
+    ASSERT_NE(output_screen, nullptr);
+    std::vector<uint8_t> doubled(640 * 480);
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            doubled[y * 640 + x] = main_screen->pixels[(y / 2) * 320 + x / 2];
+    hook_held = CONTROL_SCREENSHOT;
+    frame_update(FRAME_SCREEN);
+    screen_free(output_screen);
+    output_screen = nullptr;
+    EXPECT_STREQ(debug_text, "Screenshot saved as shot0000.png");
+    PngImage image;
+    ASSERT_TRUE(read_indexed_png(dir.file("shot0000.png"), &image));
+    EXPECT_EQ(image.width, 640);
+    EXPECT_EQ(image.height, 480);
+    EXPECT_EQ(image.pixels, doubled);
+}
+
 TEST_F(EngineKeysTest, F9SwitchesTheBoxViewOnEachPress) {
     auto key = [](bool down) {
         SDL_Event e{};

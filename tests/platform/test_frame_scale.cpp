@@ -1,5 +1,6 @@
 // The one-pass conversion of the 8-bit frame into 32-bit window pixels and
 // where the picture sits in a window of any size.
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -72,6 +73,43 @@ TEST(ConvertPicture, TheSamePixelsAsTheStretchAtEverySize) {
         EXPECT_EQ(wrong, 0u) << w << "x" << h;
         EXPECT_EQ(border_wrong, 0u) << w << "x" << h;
         screen_free(stretched);
+    }
+    screen_free(frame);
+}
+
+// The -res rule written out pixel by pixel: display pixel (x, y) shows frame
+// pixel ((x * step_x) >> 16, (y * step_y) >> 16), steps truncated to 16.16.
+// The stretch writes it row by row into any pitch and stops at the clip,
+// never past it.
+TEST(StretchPicture, TheResRuleAtEverySizeInsideTheClipOnly) {
+    Screen *frame = screen_alloc(320, 240);
+    ASSERT_NE(frame, nullptr);
+    for (int32_t i = 0; i < 320 * 240; ++i)
+        frame->pixels[i] = uint8_t((i * 7 + i / 320 * 13) % 251);
+    struct Case {
+        int32_t width, height, clip_w, clip_h;
+    } cases[] = {
+        {320, 240, 320, 240}, {640, 480, 640, 480}, {800, 600, 800, 600}, {333, 251, 333, 251},
+        {160, 120, 160, 120}, {960, 720, 500, 300}, {1000, 750, 2000, 2000},
+    };
+    for (const Case &c : cases) {
+        int32_t cols = std::min(c.width, c.clip_w), rows = std::min(c.height, c.clip_h);
+        int32_t pitch = cols + 5, buffer_rows = rows + 2;
+        std::vector<uint8_t> out(size_t(pitch) * buffer_rows, 0xEE);
+        stretch_picture(frame, out.data(), pitch, c.width, c.height, c.clip_w, c.clip_h);
+        int64_t step_x = (int64_t{320} * 65536) / c.width;
+        int64_t step_y = (int64_t{240} * 65536) / c.height;
+        size_t wrong = 0, spilled = 0;
+        for (int32_t y = 0; y < buffer_rows; ++y)
+            for (int32_t x = 0; x < pitch; ++x) {
+                uint8_t got = out[size_t(y) * pitch + x];
+                if (x < cols && y < rows)
+                    wrong += got != frame->pixels[((y * step_y) >> 16) * 320 + ((x * step_x) >> 16)];
+                else
+                    spilled += got != 0xEE;
+            }
+        EXPECT_EQ(wrong, 0u) << c.width << "x" << c.height;
+        EXPECT_EQ(spilled, 0u) << c.width << "x" << c.height;
     }
     screen_free(frame);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "core/globals.h"
 #include "gfx/screen.h"
 #include "platform/pixels.h"
 #include "platform/video.h"
@@ -110,6 +111,35 @@ TEST_F(WindowTest, FractionalScalingFillsTheWindowInTheFramesShape) {
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(shown(240, 19), 0u);
     EXPECT_EQ(shown(240, 380), 0u);
+}
+
+// -res: the window of the asked size shows the frame stretched by the -res
+// rule straight from main_screen (800x600 is no whole multiple, so a fit
+// would show 640x480); once the user resizes it, the picture is fitted.
+TEST_F(WindowTest, TheResStretchGoesStraightIntoTheWindowUntilItIsResized) {
+    ASSERT_TRUE(set_video_mode(800, 600));
+    main_screen = frame;
+    output_screen = screen_alloc(800, 600);
+    ASSERT_NE(output_screen, nullptr);
+    std::memset(output_screen->pixels, 0, 800 * 600);
+    present_main_screen();
+    int64_t step = (int64_t{320} * 65536) / 800;
+    size_t wrong = 0, written = 0;
+    for (int32_t y = 0; y < 600; ++y)
+        for (int32_t x = 0; x < 800; ++x)
+            wrong += shown(x, y) !=
+                     colour(frame->pixels[((y * step) >> 16) * 320 + ((x * step) >> 16)]);
+    for (int32_t i = 0; i < 800 * 600; ++i)
+        written += output_screen->pixels[i] != 0;
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(written, 0u) << "the stretch goes to the window, not through output_screen";
+    SDL_SetWindowSize(game_window(), 1000, 700);
+    present_main_screen();
+    EXPECT_EQ(mismatches(180, 110, 2), 0u);
+    EXPECT_EQ(shown(179, 300), 0u);
+    main_screen = nullptr;
+    screen_free(output_screen);
+    output_screen = nullptr;
 }
 
 TEST_F(WindowTest, ClearingShowsColourZeroWithoutPresenting) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/device.h"
+#include "platform/frame_scale.h"
 #include "platform/pixels.h"
 #include "platform/video_state.h"
 
@@ -110,10 +111,10 @@ static void pace_frame() {
     if (delay) SDL_Delay(delay);
 }
 
-bool present_screen(const Screen *screen) {
-    if (!current_display() || !screen || !screen->pixels) return false;
-    int32_t w = std::min<int32_t>(screen->width, display->w);
-    int32_t h = std::min<int32_t>(screen->height, display->h);
+bool present_screen_scaled(const Screen *screen, int32_t width, int32_t height) {
+    if (!current_display() || !screen || !screen->pixels || width <= 0 || height <= 0) return false;
+    int32_t w = std::min<int32_t>(width, display->w);
+    int32_t h = std::min<int32_t>(height, display->h);
     if (w <= 0 || h <= 0) return false;
 #ifndef SCRAPWICK_HANDHELD
     // The desktop has no vertical-blank wait: a frame presented without one
@@ -123,17 +124,25 @@ bool present_screen(const Screen *screen) {
     paced_since_present = false;
     bool locked = SDL_MUSTLOCK(display);
     if (locked && SDL_LockSurface(display) < 0) return false;
-    const uint8_t *in = screen->pixels;
     uint8_t *out = static_cast<uint8_t *>(display->pixels);
-    for (int32_t row = 0; row < h; ++row) {
-        std::memcpy(out, in, size_t(w));
-        in += screen->width;
-        out += display->pitch;
+    if (width == screen->width && height == screen->height) {
+        const uint8_t *in = screen->pixels;
+        for (int32_t row = 0; row < h; ++row) {
+            std::memcpy(out, in, size_t(w));
+            in += screen->width;
+            out += display->pitch;
+        }
+    } else {
+        stretch_picture(screen, out, display->pitch, width, height, w, h);
     }
     if (locked) SDL_UnlockSurface(display);
     SDL_Flip(display);
     count_presented_frame();
     return true;
+}
+
+bool present_screen(const Screen *screen) {
+    return screen && present_screen_scaled(screen, screen->width, screen->height);
 }
 
 void clear_display() {

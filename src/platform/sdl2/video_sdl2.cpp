@@ -115,12 +115,16 @@ static void pace_frame() {
     if (delay) SDL_Delay(delay);
 }
 
-bool present_screen(const Screen *screen) {
-    if (!current_window() || !screen || !screen->pixels) return false;
+bool present_screen_scaled(const Screen *screen, int32_t width, int32_t height) {
+    if (!current_window() || !screen || !screen->pixels || width <= 0 || height <= 0) return false;
     SDL_Surface *surface = window_pixels();
     if (!surface) return false;
-    PictureArea area =
-        fit_picture(screen->width, screen->height, surface->w, surface->h, fractional_scaling_on());
+    // A window of the asked size shows the asked stretch; one the user
+    // resized, or the desktop's full screen, shows the picture fitted.
+    PictureArea area{0, 0, width, height};
+    if (surface->w != width || surface->h != height)
+        area = fit_picture(screen->width, screen->height, surface->w, surface->h,
+                           fractional_scaling_on());
     if (area.width <= 0 || area.height <= 0) return false;
     // No vertical-blank wait here: a frame presented without one is paced,
     // so no screen loop spins a processor core.
@@ -136,6 +140,10 @@ bool present_screen(const Screen *screen) {
     SDL_UpdateWindowSurface(window);
     count_presented_frame();
     return true;
+}
+
+bool present_screen(const Screen *screen) {
+    return screen && present_screen_scaled(screen, screen->width, screen->height);
 }
 
 void clear_display() {
