@@ -33,6 +33,8 @@ const char *const HELP_TEXT =
     "-pak FILE              use another pack file instead of pmx.pak\n"
     "-res WIDTH HEIGHT      present at another display size (sharp pixel scaling)\n"
     "-fullscreen            start full screen (Alt+Enter switches while running)\n"
+    "-fractional            fill a resized or full-screen window in the picture's\n"
+    "                       own shape instead of whole multiples of its size\n"
     "-warp PATH             play that level file at once, skipping logo, title and\n"
     "                       player select; the title screen follows the level\n"
     "-hero NAME             the hero -warp plays with (default: the first selectable)\n"
@@ -92,6 +94,9 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
             i += 2;
         } else if (strcasecmp(arg, "-fullscreen") == 0) {
             out->fullscreen = true;
+            i += 1;
+        } else if (strcasecmp(arg, "-fractional") == 0) {
+            out->fractional = true;
             i += 1;
         } else if (strcasecmp(arg, "-help") == 0) {
             out->help = true;
@@ -157,6 +162,7 @@ int program_main(int argc, char **argv) {
         set_scene_wait(no_wait);
     }
     set_fullscreen(line.fullscreen);
+    if (line.fractional) set_fractional_scaling(true);
 
     set_exit_handler(shutdown_program);
     startup();

@@ -16,6 +16,7 @@ struct CommandLine {
     const char *warp_path; // -warp PATH, or null
     const char *hero;      // -hero NAME, or null
     bool fullscreen;
+    bool fractional; // -fractional: fit resized windows in the picture's shape
     bool help;
 };
 

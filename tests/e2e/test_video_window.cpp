@@ -1,13 +1,16 @@
 // The real program under a real X server: it opens its window and presents
 // frames. The logo background is decoded here with the engine's own loader;
 // the window must show it pixel for pixel, through the display palette and,
-// with -res, doubled.
+// with -res, doubled; full screen (under a window manager, which X needs for
+// it) it fills the desktop at a whole multiple, or in its own shape with
+// -fractional.
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,8 +36,9 @@ bool file_exists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-// The logo as the display must show it: red, green, blue per window pixel.
-std::vector<uint8_t> expected_logo(const std::string &pack, int32_t scale) {
+// The logo as the display must show it at w x h (the truncated 16.16 steps
+// of the stretch): red, green, blue per window pixel.
+std::vector<uint8_t> expected_logo(const std::string &pack, int32_t w, int32_t h) {
     char saved[sizeof pack_path];
     std::memcpy(saved, pack_path, sizeof saved);
     std::snprintf(pack_path, sizeof pack_path, "%s", pack.c_str());
@@ -43,11 +47,12 @@ std::vector<uint8_t> expected_logo(const std::string &pack, int32_t scale) {
     std::memcpy(pack_path, saved, sizeof saved);
     if (!logo) return {};
     std::memset(palette.rgb, 0, 3); // the background loader forces colour 0 to black
-    int32_t w = 320 * scale, h = 240 * scale;
+    int64_t step_x = (int64_t{logo->width} * 65536) / w;
+    int64_t step_y = (int64_t{logo->height} * 65536) / h;
     std::vector<uint8_t> rgb(size_t(w) * h * 3);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            uint8_t index = logo->pixels[(y / scale) * logo->width + x / scale];
+            uint8_t index = logo->pixels[((y * step_y) >> 16) * logo->width + ((x * step_x) >> 16)];
             std::memcpy(&rgb[(size_t(y) * w + x) * 3], palette.rgb + index * 3, 3);
         }
     screen_free(logo);
@@ -82,8 +87,38 @@ struct GameProcess {
 
 struct WindowCase {
     const char *name;
-    bool res; // -res 640 480
-    int32_t scale;
+    std::vector<const char *> options;
+    int32_t w, h;
+    int32_t x, y;        // where the picture shows; -1: at the top-left corner or centred
+    bool window_manager; // full screen on X needs one
+};
+
+// A window manager on the test's display, for as long as the test runs.
+struct WindowManager {
+    pid_t pid = -1;
+    bool start(const std::string &display) {
+        if (!program_on_path("openbox")) return false;
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            setenv("DISPLAY", display.c_str(), 1);
+            execlp("openbox", "openbox", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return true;
+    }
+    ~WindowManager() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status;
+        waitpid(pid, &status, 0);
+    }
 };
 
 class VideoWindow : public ::testing::TestWithParam<WindowCase> {};
@@ -98,7 +133,15 @@ TEST_P(VideoWindow, ShowsTheLogoInItsWindow) {
     std::string pack = environment("SCRAPWICK_BUILD_DIR") + "/pmx.pak";
     ASSERT_TRUE(file_exists(game)) << "SCRAPWICK_GAME not set or missing: " << game;
     ASSERT_TRUE(file_exists(pack)) << "the demo pack is built with the default target: " << pack;
-    std::vector<uint8_t> want = expected_logo(pack, c.scale);
+    WindowManager manager;
+    if (c.window_manager) {
+#ifndef SCRAPWICK_SDL2
+        GTEST_SKIP() << "the SDL 1.2 display changes the mode for full screen";
+#endif
+        ASSERT_TRUE(manager.start(server.display_name()))
+            << "openbox (installed by tools/install-deps.sh) is needed for full screen";
+    }
+    std::vector<uint8_t> want = expected_logo(pack, c.w, c.h);
     ASSERT_FALSE(want.empty()) << "the logo does not load from " << pack;
 
     ScratchDir dir;
@@ -119,23 +162,24 @@ TEST_P(VideoWindow, ShowsTheLogoInItsWindow) {
         // that leak checking cannot attribute; the engine's own allocations
         // are leak-checked by every other test.
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        if (c.res)
-            execl(game.c_str(), game.c_str(), "-pak", pack.c_str(), "-res", "640", "480",
-                  static_cast<char *>(nullptr));
-        else
-            execl(game.c_str(), game.c_str(), "-pak", pack.c_str(), static_cast<char *>(nullptr));
+        std::vector<const char *> args = {game.c_str(), "-pak", pack.c_str()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(nullptr);
+        execv(game.c_str(), const_cast<char *const *>(args.data()));
         _exit(127);
     }
 
     // Without a window manager the window sits at the top-left corner or in
     // the middle of the screen.
-    const int32_t w = 320 * c.scale, h = 240 * c.scale;
+    const int32_t w = c.w, h = c.h;
     const int32_t places[2][2] = {{0, 0}, {(server.width - w) / 2, (server.height - h) / 2}};
+    const int32_t fixed[1][2] = {{c.x, c.y}};
     size_t best_mismatch = want.size();
     bool shown = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (!shown && std::chrono::steady_clock::now() < deadline && process.running()) {
-        for (const auto &place : places) {
+        for (const auto &place :
+             c.x < 0 ? std::span<const int32_t[2]>(places) : std::span<const int32_t[2]>(fixed)) {
             std::vector<uint8_t> got;
             if (!server.read_rgb(place[0], place[1], w, h, &got)) continue;
             size_t mismatch = 0;
@@ -156,11 +200,15 @@ TEST_P(VideoWindow, ShowsTheLogoInItsWindow) {
     EXPECT_NE(output.find("Video mode..."), std::string::npos) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, VideoWindow,
-                         ::testing::Values(WindowCase{"native", false, 1},
-                                           WindowCase{"doubled", true, 2}),
-                         [](const testing::TestParamInfo<WindowCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, VideoWindow,
+    ::testing::Values(
+        WindowCase{"native", {}, 320, 240, -1, -1, false},
+        WindowCase{"doubled", {"-res", "640", "480"}, 640, 480, -1, -1, false},
+        // The desktop is 1024x768: 3x fits, centred.
+        WindowCase{"full_screen", {"-fullscreen"}, 960, 720, 32, 24, true},
+        WindowCase{
+            "full_screen_fractional", {"-fullscreen", "-fractional"}, 1024, 768, 0, 0, true}),
+    [](const testing::TestParamInfo<WindowCase> &info) { return std::string(info.param.name); });
 
 } // namespace

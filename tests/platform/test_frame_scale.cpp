@@ -89,7 +89,7 @@ TEST(StretchPicture, TheResRuleAtEverySizeInsideTheClipOnly) {
     struct Case {
         int32_t width, height, clip_w, clip_h;
     } cases[] = {
-        {320, 240, 320, 240}, {640, 480, 640, 480}, {800, 600, 800, 600}, {333, 251, 333, 251},
+        {320, 240, 320, 240}, {640, 480, 640, 480}, {800, 600, 800, 600},    {333, 251, 333, 251},
         {160, 120, 160, 120}, {960, 720, 500, 300}, {1000, 750, 2000, 2000},
     };
     for (const Case &c : cases) {
@@ -104,7 +104,8 @@ TEST(StretchPicture, TheResRuleAtEverySizeInsideTheClipOnly) {
             for (int32_t x = 0; x < pitch; ++x) {
                 uint8_t got = out[size_t(y) * pitch + x];
                 if (x < cols && y < rows)
-                    wrong += got != frame->pixels[((y * step_y) >> 16) * 320 + ((x * step_x) >> 16)];
+                    wrong +=
+                        got != frame->pixels[((y * step_y) >> 16) * 320 + ((x * step_x) >> 16)];
                 else
                     spilled += got != 0xEE;
             }

@@ -127,8 +127,8 @@ TEST_F(WindowTest, TheResStretchGoesStraightIntoTheWindowUntilItIsResized) {
     size_t wrong = 0, written = 0;
     for (int32_t y = 0; y < 600; ++y)
         for (int32_t x = 0; x < 800; ++x)
-            wrong += shown(x, y) !=
-                     colour(frame->pixels[((y * step) >> 16) * 320 + ((x * step) >> 16)]);
+            wrong +=
+                shown(x, y) != colour(frame->pixels[((y * step) >> 16) * 320 + ((x * step) >> 16)]);
     for (int32_t i = 0; i < 800 * 600; ++i)
         written += output_screen->pixels[i] != 0;
     EXPECT_EQ(wrong, 0u);

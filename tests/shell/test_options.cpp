@@ -88,6 +88,18 @@ TEST(Options, DemoStatisticsWarpAndScreenOptions) {
     }
 }
 
+TEST(Options, FractionalIsAFlagOfItsOwn) {
+    for (const auto &[words, want] :
+         {std::pair<std::vector<std::string>, bool>{{"-pak", "p.pak"}, false},
+          {{"-FRACTIONAL", "-pak", "p.pak"}, true},
+          {{"-fullscreen", "-fractional"}, true}}) {
+        Argv a(words);
+        CommandLine line;
+        ASSERT_TRUE(parse_command_line(a.argc(), a.argv(), &line));
+        EXPECT_EQ(line.fractional, want) << a.words[1];
+    }
+}
+
 TEST(Options, AnOptionWithoutItsFileGetsTheUsageText) {
     for (const char *option :
          {"-record", "-playdemo", "-timedemo", "-statdump", "-warp", "-hero"}) {
@@ -110,9 +122,9 @@ TEST(Options, HelpNamesEveryOption) {
     CommandLine line;
     ASSERT_TRUE(parse_command_line(a.argc(), a.argv(), &line)) << "-help ends the scan";
     EXPECT_TRUE(line.help);
-    for (const char *option : {"-pak FILE", "-res WIDTH HEIGHT", "-fullscreen", "-warp PATH",
-                               "-hero NAME", "-record FILE", "-playdemo FILE", "-timedemo FILE",
-                               "-statdump FILE", "-help", "timedemo: F frames"}) {
+    for (const char *option : {"-pak FILE", "-res WIDTH HEIGHT", "-fullscreen", "-fractional",
+                               "-warp PATH", "-hero NAME", "-record FILE", "-playdemo FILE",
+                               "-timedemo FILE", "-statdump FILE", "-help", "timedemo: F frames"}) {
         EXPECT_NE(std::string(HELP_TEXT).find(option), std::string::npos) << option;
     }
 }
