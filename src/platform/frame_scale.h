@@ -27,8 +27,9 @@ void stretch_picture(const Screen *screen, uint8_t *pixels, int32_t pitch, int32
 
 // Writes `screen` scaled to `area` into 32-bit pixels (`pitch` bytes a row)
 // through `colours`: nearest neighbour with truncated 16.16 steps (the same
-// pixels as the frame's -res stretch). Each source row is converted once;
-// the window rows it covers after the first are copies of that row.
+// pixels as the frame's -res stretch). Each source row is converted once,
+// into a working line kept between frames (made again when the sizes
+// change), and copied to every window row it covers.
 void convert_picture(const Screen *screen, const uint32_t colours[256], uint8_t *pixels,
                      int32_t pitch, PictureArea area);
 

@@ -45,8 +45,11 @@ TEST(ConvertPicture, TheSamePixelsAsTheStretchAtEverySize) {
     uint32_t colours[256];
     for (uint32_t i = 0; i < 256; ++i)
         colours[i] = 0xFF000000u | (i * 0x010203u);
+    // Whole and uneven multiples, shrinking, and widths whose columns show
+    // a source pixel more than 4 and more than 8 times.
     const int32_t sizes[][2] = {{320, 240}, {640, 480},  {960, 720}, {400, 300},
-                                {333, 251}, {1000, 750}, {160, 120}};
+                                {333, 251}, {1000, 750}, {160, 120}, {1440, 240},
+                                {2720, 90}, {960, 720}}; // again: the working line made anew
     for (const auto &size : sizes) {
         int32_t w = size[0], h = size[1];
         Screen *stretched = screen_alloc(w % 4 ? w + 4 - w % 4 : w, h);
