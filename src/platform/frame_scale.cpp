@@ -125,7 +125,7 @@ void stepped_row(const uint8_t *in, const uint32_t colours[256], int32_t width, 
 } // namespace
 
 void convert_picture(const Screen *screen, const uint32_t colours[256], uint8_t *pixels,
-                     int32_t pitch, PictureArea area) {
+                     int32_t pitch, PictureArea area, const uint8_t *changed) {
     if (!screen || !screen->pixels || screen->width <= 0 || screen->height <= 0) return;
     if (area.width <= 0 || area.height <= 0) return;
     if (!prepare_line(screen->width, area.width)) return;
@@ -137,6 +137,7 @@ void convert_picture(const Screen *screen, const uint32_t colours[256], uint8_t 
     int64_t previous_source = -1;
     for (int32_t r = 0; r < area.height; ++r) {
         int64_t source_row = (r * ystep) >> 16;
+        if (changed && !changed[source_row]) continue;
         if (source_row != previous_source) {
             const uint8_t *in = screen->pixels + source_row * screen->width;
             if (convert_line.widest <= 4)

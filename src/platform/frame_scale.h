@@ -30,8 +30,10 @@ void stretch_picture(const Screen *screen, uint8_t *pixels, int32_t pitch, int32
 // pixels as the frame's -res stretch). Each source row is converted once,
 // into a working line kept between frames (made again when the sizes
 // change), and copied to every window row it covers.
+// With `changed` (one flag per source row), only the window rows of source
+// rows flagged non-zero are written.
 void convert_picture(const Screen *screen, const uint32_t colours[256], uint8_t *pixels,
-                     int32_t pitch, PictureArea area);
+                     int32_t pitch, PictureArea area, const uint8_t *changed = nullptr);
 
 // Fills the window outside `area` with `colour`.
 void fill_outside(uint8_t *pixels, int32_t pitch, int32_t window_w, int32_t window_h,

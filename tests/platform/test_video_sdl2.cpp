@@ -142,6 +142,49 @@ TEST_F(WindowTest, TheResStretchGoesStraightIntoTheWindowUntilItIsResized) {
     output_screen = nullptr;
 }
 
+// Only changed rows are written into the window; whatever else happens in
+// between (a new palette, a clear, a resize), every frame must still show
+// whole and exact.
+TEST_F(WindowTest, EveryFrameShowsWholeThoughOnlyChangedRowsAreWritten) {
+    ASSERT_TRUE(set_video_mode(640, 480));
+    auto scaled_mismatches = [&]() {
+        size_t wrong = 0;
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x)
+                wrong += shown(x, y) != colour(frame->pixels[(y / 2) * 320 + x / 2]);
+        return wrong;
+    };
+    auto present = [&]() { ASSERT_TRUE(present_screen_scaled(frame, 640, 480)); };
+    present();
+    EXPECT_EQ(scaled_mismatches(), 0u) << "first frame";
+    // A few rows change, here and there.
+    for (int32_t y : {0, 1, 77, 200, 239})
+        std::memset(frame->pixels + y * 320 + 10, 9, 50);
+    frame->pixels[150 * 320 + 319] = 251; // a row whose last pixel alone changed
+    present();
+    EXPECT_EQ(scaled_mismatches(), 0u) << "after changed rows";
+    present();
+    EXPECT_EQ(scaled_mismatches(), 0u) << "nothing changed";
+    // The same pixels in new colours.
+    for (int i = 0; i < 768; ++i)
+        palette.rgb[i] = uint8_t(palette.rgb[i] + 40);
+    set_palette(&palette);
+    present();
+    EXPECT_EQ(scaled_mismatches(), 0u) << "after a new palette";
+    // Cleared behind the frame's back, then the same frame again.
+    clear_display();
+    present();
+    EXPECT_EQ(scaled_mismatches(), 0u) << "after a clear";
+    // The picture moves when the window is resized.
+    SDL_SetWindowSize(game_window(), 1000, 700);
+    present();
+    EXPECT_EQ(mismatches(180, 110, 2), 0u) << "after a resize";
+    SDL_SetWindowSize(game_window(), 640, 480);
+    std::memset(frame->pixels + 100 * 320, 3, 320);
+    present();
+    EXPECT_EQ(scaled_mismatches(), 0u) << "back at the asked size";
+}
+
 TEST_F(WindowTest, ClearingShowsColourZeroWithoutPresenting) {
     ASSERT_TRUE(set_video_mode(320, 240));
     uint32_t before = frames_presented();

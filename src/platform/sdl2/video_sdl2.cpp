@@ -1,9 +1,15 @@
 // The SDL 2 display: a resizable window whose own pixels (its window
 // surface) receive the 8-bit frame in one pass through a table of 256
-// window colours. No texture, no renderer, no second copy of the frame.
+// window colours. No texture, no renderer, no second copy of the window.
+// Only the rows of the frame that changed since the last frame are written
+// and sent to the screen; everything is written again when the window may
+// have lost its picture (exposed, resized, a new palette) and once a second.
 #include <SDL.h>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/frame_scale.h"
 #include "platform/pixels.h"
@@ -19,6 +25,44 @@ static bool paced_since_present = false;
 // palette changes or the surface comes back in another format.
 static uint32_t window_colours[256];
 static Uint32 colours_format = SDL_PIXELFORMAT_UNKNOWN;
+
+// What the window shows: the frame last written into it, where, and into
+// which pixels. `valid` false: write everything on the next frame.
+struct ShownFrame {
+    std::unique_ptr<uint8_t[]> pixels;  // width x height
+    std::unique_ptr<uint8_t[]> changed; // one flag per row, for the conversion
+    int32_t width = 0, height = 0;
+    PictureArea area{};
+    const void *surface_pixels = nullptr;
+    int32_t surface_w = 0, surface_h = 0;
+    uint32_t frames_since_full = 0;
+    bool valid = false;
+};
+static ShownFrame shown_frame;
+// Set by SDL's event watch when the window system may have dropped what
+// the window showed.
+static std::atomic<bool> window_damaged{false};
+// A full frame at least this often, whatever the window system reported.
+constexpr uint32_t FULL_FRAME_INTERVAL = 60;
+// Row bands sent to the screen in one frame; more are sent as one band.
+constexpr int MAX_BANDS = 64;
+
+static void forget_shown_frame() {
+    shown_frame.valid = false;
+}
+
+static int SDLCALL watch_window(void *, SDL_Event *event) {
+    if (event->type != SDL_WINDOWEVENT) return 0;
+    switch (event->window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: window_damaged.store(true); break;
+    default: break;
+    }
+    return 0;
+}
 
 // The window belongs to SDL: after an SDL shutdown that did not come
 // through sdl_stop, the pointer must not be used again.
@@ -40,6 +84,7 @@ static SDL_Surface *window_pixels() {
             window_colours[i] =
                 SDL_MapRGB(surface->format, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
         colours_format = surface->format->format;
+        forget_shown_frame(); // the window's pixels are in the old colours
     }
     return surface;
 }
@@ -55,13 +100,17 @@ bool sdl_start() {
     if (scaling && std::strcmp(scaling, "fractional") == 0) set_fractional_scaling(true);
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
     SDL_ShowCursor(SDL_DISABLE);
+    SDL_AddEventWatch(watch_window, nullptr);
+    forget_shown_frame();
     return true;
 }
 
 void sdl_stop() {
     if (current_window()) SDL_DestroyWindow(window);
     window = nullptr;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_DelEventWatch(watch_window, nullptr);
     SDL_Quit();
+    forget_shown_frame();
     reset_frame_pacer();
 }
 
@@ -82,6 +131,7 @@ bool set_video_mode(int32_t width, int32_t height) {
         SDL_SetWindowSize(window, width, height); // the size it has whenever it is a window
     }
     colours_format = SDL_PIXELFORMAT_UNKNOWN;
+    forget_shown_frame();
     if (!window_pixels()) {
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
@@ -98,6 +148,7 @@ bool toggle_fullscreen() {
     if (SDL_SetWindowFullscreen(window, was_full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         return false;
     set_fullscreen(!was_full);
+    forget_shown_frame();
     return true;
 }
 
@@ -113,6 +164,70 @@ static void pace_frame() {
     if (!frame_pacing_enabled() || !current_window()) return;
     uint32_t delay = frame_pacer_delay(frame_pacer_state(), SDL_GetTicks());
     if (delay) SDL_Delay(delay);
+}
+
+// Compares `screen` with what the window shows and keeps it as the new
+// state. True: only the rows flagged in shown_frame.changed need writing;
+// false: the whole window does.
+static bool prepare_shown_frame(const Screen *screen, const SDL_Surface *surface,
+                                PictureArea area) {
+    ShownFrame &shown = shown_frame;
+    size_t size = size_t(screen->width) * size_t(screen->height);
+    if (shown.width != screen->width || shown.height != screen->height || !shown.pixels) {
+        shown.pixels.reset(new (std::nothrow) uint8_t[size]);
+        shown.changed.reset(new (std::nothrow) uint8_t[size_t(screen->height)]);
+        shown.width = screen->width;
+        shown.height = screen->height;
+        shown.valid = false;
+        if (!shown.pixels || !shown.changed) {
+            shown = ShownFrame{};
+            return false;
+        }
+    }
+    bool damaged = window_damaged.exchange(false);
+    bool same_place = shown.area.x == area.x && shown.area.y == area.y &&
+                      shown.area.width == area.width && shown.area.height == area.height &&
+                      shown.surface_pixels == surface->pixels && shown.surface_w == surface->w &&
+                      shown.surface_h == surface->h;
+    bool partial =
+        shown.valid && !damaged && same_place && ++shown.frames_since_full < FULL_FRAME_INTERVAL;
+    const uint8_t *in = screen->pixels;
+    uint8_t *kept = shown.pixels.get();
+    size_t row = size_t(screen->width);
+    for (int32_t y = 0; y < screen->height; ++y, in += row, kept += row) {
+        bool differs = !partial || std::memcmp(kept, in, row) != 0;
+        shown.changed[y] = differs;
+        if (differs) std::memcpy(kept, in, row);
+    }
+    if (!partial) {
+        shown.area = area;
+        shown.surface_pixels = surface->pixels;
+        shown.surface_w = surface->w;
+        shown.surface_h = surface->h;
+        shown.frames_since_full = 0;
+        shown.valid = true;
+    }
+    return partial;
+}
+
+// Sends the window rows of the changed source rows to the screen, as bands
+// of neighbouring rows.
+static void update_changed_bands(PictureArea area) {
+    SDL_Rect bands[MAX_BANDS];
+    int count = 0;
+    int64_t ystep = (int64_t{shown_frame.height} * 65536) / area.height;
+    for (int32_t r = 0; r < area.height; ++r) {
+        if (!shown_frame.changed[(r * ystep) >> 16]) continue;
+        SDL_Rect *last = count ? &bands[count - 1] : nullptr;
+        if (last && last->y + last->h == area.y + r) {
+            ++last->h;
+        } else if (count < MAX_BANDS) {
+            bands[count++] = SDL_Rect{area.x, area.y + r, area.width, 1};
+        } else {
+            last->h = area.y + r + 1 - last->y; // the rest as one band
+        }
+    }
+    if (count) SDL_UpdateWindowSurfaceRects(window, bands, count);
 }
 
 bool present_screen_scaled(const Screen *screen, int32_t width, int32_t height) {
@@ -133,11 +248,18 @@ bool present_screen_scaled(const Screen *screen, int32_t width, int32_t height) 
     bool locked = SDL_MUSTLOCK(surface);
     if (locked && SDL_LockSurface(surface) < 0) return false;
     uint8_t *pixels = static_cast<uint8_t *>(surface->pixels);
-    fill_outside(pixels, surface->pitch, surface->w, surface->h, area,
-                 SDL_MapRGB(surface->format, 0, 0, 0));
-    convert_picture(screen, window_colours, pixels, surface->pitch, area);
-    if (locked) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window);
+    if (!prepare_shown_frame(screen, surface, area)) {
+        fill_outside(pixels, surface->pitch, surface->w, surface->h, area,
+                     SDL_MapRGB(surface->format, 0, 0, 0));
+        convert_picture(screen, window_colours, pixels, surface->pitch, area);
+        if (locked) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(window);
+    } else {
+        convert_picture(screen, window_colours, pixels, surface->pitch, area,
+                        shown_frame.changed.get());
+        if (locked) SDL_UnlockSurface(surface);
+        update_changed_bands(area);
+    }
     count_presented_frame();
     return true;
 }
@@ -150,12 +272,14 @@ void clear_display() {
     SDL_Surface *surface = window_pixels();
     if (!surface) return;
     SDL_FillRect(surface, nullptr, window_colours[0]);
+    forget_shown_frame();
 }
 
 void set_palette(const Palette *palette) {
     if (!palette) return;
     store_palette(palette);
     colours_format = SDL_PIXELFORMAT_UNKNOWN;
+    forget_shown_frame();
     window_pixels(); // the table for the next frame
 }
 
