@@ -358,6 +358,12 @@ TEST_F(Pads, APadPluggedInWhileTheGameRunsPlaysAtOnce) {
     poll();
     EXPECT_EQ(p1(), CONTROL_START);
     EXPECT_EQ(p2(), CONTROL_ATTACK);
+    // A joystick SDL cannot map, too.
+    const SDL_JoystickID stick = devices.attach(odd_stick());
+    poll();
+    Devices::hat(stick, 0, SDL_HAT_DOWN);
+    poll();
+    EXPECT_EQ(p2(), CONTROL_ATTACK | CONTROL_DOWN);
 }
 
 bool dropping_releases = false;
@@ -513,6 +519,7 @@ TEST_F(Pads, TheHandheldsJoystickKeepsItsButtons) {
     // SDL would map it as a pad; it stays the handheld's own joystick.
     const SDL_JoystickID handheld =
         devices.attach({"GP2X Joystick", 0, SDL_JOYSTICK_TYPE_GAMECONTROLLER, 19});
+    const SDL_JoystickID pad = devices.attach({"Pad One", 1});
     start();
     EXPECT_EQ(input_source(), INPUT_HANDHELD_BUTTONS);
     Devices::button(handheld, HANDHELD_A, true);
@@ -520,46 +527,69 @@ TEST_F(Pads, TheHandheldsJoystickKeepsItsButtons) {
     poll();
     EXPECT_EQ(p1(), CONTROL_ATTACK | CONTROL_START);
     EXPECT_EQ(p2(), 0u);
+    EXPECT_EQ(take_last_key(), 0);
+    // There every joystick's buttons are the handheld's: the pad's button 13
+    // (its d-pad left) is the handheld's B.
+    Devices::button(handheld, HANDHELD_A, false);
+    Devices::button(handheld, HANDHELD_START, false);
+    Devices::button(pad, HANDHELD_B, true);
+    poll();
+    EXPECT_EQ(p1(), CONTROL_SPECIAL);
+    EXPECT_EQ(p2(), 0u);
+    EXPECT_EQ(take_last_key(), 0);
 }
 
 // ---- mappings -----------------------------------------------------------
 
-// The odd stick mapped: south on its button 3, so that a press of button 3
-// tells the pad (Attack) from the raw joystick (Start).
-std::string odd_stick_mapping(SDL_JoystickGUID guid) {
+// The odd stick mapped with `button` on its button 3: a press of button 3
+// then tells the pad from the raw joystick (Start).
+std::string odd_stick_mapping(SDL_JoystickGUID guid, const char *button) {
     char text[64];
     SDL_JoystickGetGUIDString(guid, text, sizeof text);
-    return std::string(text) + ",Odd Stick,a:b3,b:b2,start:b0,leftx:a0,lefty:a1,platform:Linux,";
+    return std::string(text) + ",Odd Stick," + button + ":b3,start:b0,leftx:a0,lefty:a1,";
 }
 
 TEST_F(Pads, MappingsComeFromTheEnvironmentAndFromGamecontrollerdbFiles) {
     SDL_JoystickGUID guid = Devices::guid(devices.attach(odd_stick()));
-    const std::string mapping = odd_stick_mapping(guid);
+    // The files' lines name their platform, as SDL's file format asks.
+    const std::string south = odd_stick_mapping(guid, "a") + "platform:Linux,";
+    const std::string west = odd_stick_mapping(guid, "x") + "platform:Linux,";
     ScratchDir dir;
     char *base_path = SDL_GetBasePath();
     ASSERT_NE(base_path, nullptr);
     const std::string beside_program = std::string(base_path) + "gamecontrollerdb.txt";
     SDL_free(base_path);
     const std::string in_working_dir = dir.file("gamecontrollerdb.txt");
+    struct File {
+        std::string path, line;
+    };
     const struct {
         const char *what;
-        const char *environment;
-        std::string file;
+        std::string environment;
+        std::vector<File> files;
         uint32_t p2;
     } cases[] = {
-        {"no mapping", nullptr, "", CONTROL_START},
-        {"SDL_GAMECONTROLLERCONFIG", mapping.c_str(), "", CONTROL_ATTACK},
-        {"in the working directory", nullptr, in_working_dir, CONTROL_ATTACK},
-        {"beside the program", nullptr, beside_program, CONTROL_ATTACK},
+        {"no mapping", "", {}, CONTROL_START},
+        {"SDL_GAMECONTROLLERCONFIG", odd_stick_mapping(guid, "a"), {}, CONTROL_ATTACK},
+        {"in the working directory", "", {{in_working_dir, south}}, CONTROL_ATTACK},
+        {"beside the program", "", {{beside_program, south}}, CONTROL_ATTACK},
+        {"both: the working directory's line wins",
+         "",
+         {{beside_program, south}, {in_working_dir, west}},
+         CONTROL_SPECIAL},
     };
     for (const auto &c : cases) {
-        if (!c.file.empty() && access(c.file.c_str(), F_OK) == 0) {
-            ADD_FAILURE() << c.what << ": " << c.file << " is there already";
+        bool clash = false;
+        for (const File &f : c.files)
+            clash = clash || access(f.path.c_str(), F_OK) == 0;
+        if (clash) {
+            ADD_FAILURE() << c.what << ": a gamecontrollerdb.txt is there already";
             continue;
         }
         sdl_down();
-        if (c.environment) setenv("SDL_GAMECONTROLLERCONFIG", c.environment, 1);
-        if (!c.file.empty()) write_file(c.file, "# a comment line\n" + mapping + "\n");
+        if (!c.environment.empty()) setenv("SDL_GAMECONTROLLERCONFIG", c.environment.c_str(), 1);
+        for (const File &f : c.files)
+            write_file(f.path, "# a comment line\n" + f.line + "\n");
         sdl_up();
         const SDL_JoystickID stick = devices.attach(odd_stick());
         start();
@@ -567,7 +597,8 @@ TEST_F(Pads, MappingsComeFromTheEnvironmentAndFromGamecontrollerdbFiles) {
         poll();
         EXPECT_EQ(p2(), c.p2) << c.what;
         unsetenv("SDL_GAMECONTROLLERCONFIG");
-        if (!c.file.empty()) std::remove(c.file.c_str());
+        for (const File &f : c.files)
+            std::remove(f.path.c_str());
     }
 }
 

@@ -163,12 +163,10 @@ void open_device(int index) {
         SDL_Joystick *joystick = SDL_GameControllerGetJoystick(controller);
         pads[p] =
             Pad{controller, SDL_JoystickInstanceID(joystick), SDL_JoystickGetGUID(joystick), true};
-        input_pad_removed(p); // nothing of a pad that had the place before
     } else {
         for (int i = 0; i < MAX_JOYSTICKS; ++i) {
             if (joysticks[i]) continue;
             joysticks[i] = SDL_JoystickOpen(index);
-            input_joystick_removed(i);
             break;
         }
     }
