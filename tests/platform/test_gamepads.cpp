@@ -36,7 +36,7 @@ namespace {
 constexpr int PAD_BUTTON_COUNT = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
 constexpr int PAD_AXIS_COUNT = SDL_CONTROLLER_AXIS_MAX;
 
-struct DeviceSpec {
+struct DeviceKind {
     const char *name;
     uint16_t vendor = 0;
     SDL_JoystickType type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
@@ -47,7 +47,7 @@ struct DeviceSpec {
 
 // An unmappable stick: no game controller type, and a vendor and product,
 // so that only a mapping for its GUID makes a pad of it.
-DeviceSpec odd_stick() {
+DeviceKind odd_stick() {
     return {"Odd Stick", 0x1234, SDL_JOYSTICK_TYPE_UNKNOWN, 6, 2, 1};
 }
 
@@ -56,16 +56,16 @@ DeviceSpec odd_stick() {
 struct Devices {
     std::vector<SDL_Joystick *> handles;
 
-    SDL_JoystickID attach(const DeviceSpec &spec) {
+    SDL_JoystickID attach(const DeviceKind &kind) {
         SDL_VirtualJoystickDesc desc{};
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = static_cast<Uint16>(spec.type);
-        desc.naxes = static_cast<Uint16>(spec.axes);
-        desc.nbuttons = static_cast<Uint16>(spec.buttons);
-        desc.nhats = static_cast<Uint16>(spec.hats);
-        desc.vendor_id = spec.vendor;
-        desc.product_id = spec.vendor ? 0x5678 : 0;
-        desc.name = spec.name;
+        desc.type = static_cast<Uint16>(kind.type);
+        desc.naxes = static_cast<Uint16>(kind.axes);
+        desc.nbuttons = static_cast<Uint16>(kind.buttons);
+        desc.nhats = static_cast<Uint16>(kind.hats);
+        desc.vendor_id = kind.vendor;
+        desc.product_id = kind.vendor ? 0x5678 : 0;
+        desc.name = kind.name;
         int index = SDL_JoystickAttachVirtualEx(&desc);
         if (index < 0) throw std::runtime_error(SDL_GetError());
         SDL_Joystick *handle = SDL_JoystickOpen(index);
@@ -422,7 +422,7 @@ TEST_F(Pads, ARemovedDeviceLeavesNothingHeld) {
 }
 
 TEST_F(Pads, AReturningPadGetsItsPlaceBackUnlessAnotherTookIt) {
-    const DeviceSpec one{"Pad One", 1}, two{"Pad Two", 2}, three{"Pad Three", 3};
+    const DeviceKind one{"Pad One", 1}, two{"Pad Two", 2}, three{"Pad Three", 3};
     SDL_JoystickID first = devices.attach(one);
     SDL_JoystickID second = devices.attach(two);
     start();
