@@ -47,7 +47,12 @@ constexpr int32_t JOY_LEFT = 329;
 constexpr int32_t JOY_RIGHT = 330;
 constexpr int32_t JOY_FIRE_5 = 331;
 constexpr int32_t JOY_FIRE_6 = 332;
-constexpr int32_t KEY_CODE_LIMIT = 333; // codes 0..332 can be down; anything else never is
+// Only a game controller (SDL 2) has these: its right shoulder and its two
+// stick clicks.
+constexpr int32_t JOY_FIRE_7 = 333;
+constexpr int32_t JOY_FIRE_8 = 334;
+constexpr int32_t JOY_FIRE_9 = 335;
+constexpr int32_t KEY_CODE_LIMIT = 336; // codes 0..335 can be down; anything else never is
 
 constexpr int CONTROL_KEY_COUNT = 32;
 

@@ -39,18 +39,23 @@ constexpr uint32_t HANDHELD_TABLE[] = {
 };
 constexpr int HANDHELD_TABLE_SIZE = sizeof HANDHELD_TABLE / sizeof HANDHELD_TABLE[0];
 
-const char *const JOY_NAMES[KEY_CODE_LIMIT - KEY_JOY_FIRST] = {
-    "JOY Fire 1", "JOY Fire 2", "JOY Fire 3", "JOY Fire 4", "JOY_UP",
-    "JOY_DOWN",   "JOY_LEFT",   "JOY_RIGHT",  "JOY Fire 5", "JOY Fire 6",
+constexpr int JOY_CODE_COUNT = KEY_CODE_LIMIT - KEY_JOY_FIRST;
+static_assert(JOY_CODE_COUNT <= 16, "a joystick's codes are bits of 16");
+
+const char *const JOY_NAMES[JOY_CODE_COUNT] = {
+    "JOY Fire 1", "JOY Fire 2", "JOY Fire 3", "JOY Fire 4", "JOY_UP",     "JOY_DOWN",   "JOY_LEFT",
+    "JOY_RIGHT",  "JOY Fire 5", "JOY Fire 6", "JOY Fire 7", "JOY Fire 8", "JOY Fire 9",
 };
 
-// A joystick's inputs as bits over the joystick codes (bit = code - 323).
-// Axes and the hat are kept apart, so centring one does not release a
-// direction the other still holds.
+// A joystick's or pad's inputs as bits over the joystick codes (bit = code -
+// 323). Axes and the hat (a pad's d-pad is among its buttons) are kept
+// apart, so centring one does not release a direction the other still
+// holds. `back`: a pad's Back button, which reads as the Escape key.
 struct JoystickInputs {
     uint16_t axes;
     uint16_t hat;
     uint16_t buttons;
+    bool back;
 };
 
 constexpr uint16_t joy_bit(int32_t code) {
@@ -68,7 +73,19 @@ InputSource source = INPUT_KEY_CODES;
 uint32_t handheld_buttons = 0; // bit n: handheld button n down
 bool key_down[KEYBOARD_CODES]; // keyboard key symbols down
 JoystickInputs joystick_inputs[MAX_JOYSTICKS];
+JoystickInputs pad_inputs[MAX_PADS];
 int32_t last_key = 0;
+
+// What a pad other than the first gives player 1: the standard layout as
+// player 2's default keys bind it to the first pad.
+constexpr struct {
+    int32_t code;
+    uint32_t control;
+} STANDARD_LAYOUT[] = {
+    {JOY_UP, CONTROL_UP},       {JOY_DOWN, CONTROL_DOWN},      {JOY_LEFT, CONTROL_LEFT},
+    {JOY_RIGHT, CONTROL_RIGHT}, {JOY_FIRE_3, CONTROL_SPECIAL}, {JOY_FIRE_1, CONTROL_ATTACK},
+    {JOY_FIRE_2, CONTROL_JUMP}, {JOY_FIRE_4, CONTROL_START},
+};
 
 [[noreturn]] void default_quit() {
     std::fflush(stdout);
@@ -84,6 +101,8 @@ void forget_devices() {
         down = false;
     for (JoystickInputs &inputs : joystick_inputs)
         inputs = JoystickInputs{};
+    for (JoystickInputs &inputs : pad_inputs)
+        inputs = JoystickInputs{};
     last_key = 0;
 }
 
@@ -91,21 +110,25 @@ uint16_t joystick_codes_down(const JoystickInputs &inputs) {
     return static_cast<uint16_t>(inputs.axes | inputs.hat | inputs.buttons);
 }
 
-// Applies one change to a joystick and notes a newly pressed input for the
-// controls setup.
-void change_joystick(int which, uint16_t JoystickInputs::*part, uint16_t clear, uint16_t set) {
-    if (which < 0 || which >= MAX_JOYSTICKS) return; // only joysticks 0 and 1 are ever opened
-    JoystickInputs &inputs = joystick_inputs[which];
+// Applies one change to a joystick or pad and notes a newly pressed input
+// for the controls setup.
+void change_inputs(JoystickInputs &inputs, uint16_t JoystickInputs::*part, uint16_t clear,
+                   uint16_t set) {
     uint16_t before = joystick_codes_down(inputs);
     inputs.*part = static_cast<uint16_t>((inputs.*part & ~clear) | set);
     uint16_t fresh = static_cast<uint16_t>(joystick_codes_down(inputs) & ~before);
     if (fresh) last_key = KEY_JOY_FIRST + std::countr_zero(fresh);
 }
 
-} // namespace
+void change_joystick(int which, uint16_t JoystickInputs::*part, uint16_t clear, uint16_t set) {
+    if (which < 0 || which >= MAX_JOYSTICKS) return; // only joysticks 0 and 1 are ever opened
+    change_inputs(joystick_inputs[which], part, clear, set);
+}
 
-void input_joystick_axis(int which, int axis, int32_t value) {
-    if (source != INPUT_KEY_CODES) return;
+// A stick's axis 0 (x) or 1 (y) past the dead zone: the direction code to
+// set and the axis's two codes to clear. False for any other axis (second
+// sticks, triggers that rest at one end), which drives nothing.
+bool axis_change(int axis, int32_t value, uint16_t *clear, uint16_t *set) {
     int32_t negative, positive;
     if (axis == 0) {
         negative = JOY_LEFT;
@@ -114,13 +137,26 @@ void input_joystick_axis(int which, int axis, int32_t value) {
         negative = JOY_UP;
         positive = JOY_DOWN;
     } else {
-        return; // further axes (second sticks, triggers that rest at one end) drive nothing
+        return false;
     }
-    uint16_t set = 0;
-    if (value < -JOYSTICK_DEAD_ZONE) set = joy_bit(negative);
-    if (value > JOYSTICK_DEAD_ZONE) set = joy_bit(positive);
-    change_joystick(which, &JoystickInputs::axes,
-                    static_cast<uint16_t>(joy_bit(negative) | joy_bit(positive)), set);
+    *set = 0;
+    if (value < -JOYSTICK_DEAD_ZONE) *set = joy_bit(negative);
+    if (value > JOYSTICK_DEAD_ZONE) *set = joy_bit(positive);
+    *clear = static_cast<uint16_t>(joy_bit(negative) | joy_bit(positive));
+    return true;
+}
+
+JoystickInputs *pad(int which) {
+    if (source != INPUT_KEY_CODES || which < 0 || which >= MAX_PADS) return nullptr;
+    return &pad_inputs[which];
+}
+
+} // namespace
+
+void input_joystick_axis(int which, int axis, int32_t value) {
+    uint16_t clear, set;
+    if (source != INPUT_KEY_CODES || !axis_change(axis, value, &clear, &set)) return;
+    change_joystick(which, &JoystickInputs::axes, clear, set);
 }
 
 void input_joystick_hat(int which, int hat, uint32_t position) {
@@ -148,6 +184,34 @@ void input_joystick_button(int which, int button, bool down) {
     change_joystick(which, &JoystickInputs::buttons, bit, down ? bit : 0);
 }
 
+void input_pad_button(int which, int32_t code, bool down) {
+    JoystickInputs *inputs = pad(which);
+    if (!inputs) return;
+    if (code == KEY_ESCAPE) {
+        if (down && !inputs->back) last_key = KEY_ESCAPE;
+        inputs->back = down;
+        return;
+    }
+    if (code < KEY_JOY_FIRST || code >= KEY_CODE_LIMIT) return;
+    uint16_t bit = joy_bit(code);
+    change_inputs(*inputs, &JoystickInputs::buttons, bit, down ? bit : 0);
+}
+
+void input_pad_stick(int which, int axis, int32_t value) {
+    JoystickInputs *inputs = pad(which);
+    uint16_t clear, set;
+    if (!inputs || !axis_change(axis, value, &clear, &set)) return;
+    change_inputs(*inputs, &JoystickInputs::axes, clear, set);
+}
+
+void input_pad_removed(int which) {
+    if (which >= 0 && which < MAX_PADS) pad_inputs[which] = JoystickInputs{};
+}
+
+void input_joystick_removed(int which) {
+    if (which >= 0 && which < MAX_JOYSTICKS) joystick_inputs[which] = JoystickInputs{};
+}
+
 void input_keyboard_key(int32_t sym, bool down) {
     if (source == INPUT_HANDHELD_BUTTONS) return;
     // Code 0 is what every unbound control holds: it must never read as down.
@@ -158,18 +222,45 @@ void input_keyboard_key(int32_t sym, bool down) {
 
 namespace {
 
-bool code_down(int32_t code, uint16_t joystick_down) {
+// What the joysticks and pads hold at the end of a poll.
+struct DevicesDown {
+    uint16_t joystick_codes; // the joysticks' and the first pad's
+    uint16_t layout_codes;   // the further pads', through the standard layout
+    bool back;               // any pad's Back
+};
+
+bool code_down(int32_t code, const DevicesDown &devices) {
     if (code <= 0 || code >= KEY_CODE_LIMIT) return false;
-    if (code < KEYBOARD_CODES) return key_down[code];
-    return (joystick_down & joy_bit(code)) != 0;
+    if (code < KEYBOARD_CODES) return key_down[code] || (code == KEY_ESCAPE && devices.back);
+    return (devices.joystick_codes & joy_bit(code)) != 0;
 }
 
-uint32_t key_code_controls(const ControlState &state, uint16_t joystick_down) {
+uint32_t key_code_controls(const ControlState &state, const DevicesDown &devices) {
     uint32_t mask = 0;
     for (int i = 0; i < CONTROL_KEY_COUNT; ++i) {
-        if (code_down(state.keys[i], joystick_down)) mask |= 1u << i;
+        if (code_down(state.keys[i], devices)) mask |= 1u << i;
     }
     return mask;
+}
+
+uint32_t standard_layout_controls(uint16_t codes) {
+    uint32_t mask = 0;
+    for (const auto &entry : STANDARD_LAYOUT) {
+        if (codes & joy_bit(entry.code)) mask |= entry.control;
+    }
+    return mask;
+}
+
+DevicesDown devices_down() {
+    DevicesDown devices{};
+    for (const JoystickInputs &inputs : joystick_inputs)
+        devices.joystick_codes |= joystick_codes_down(inputs);
+    devices.joystick_codes |= joystick_codes_down(pad_inputs[0]);
+    for (int p = 1; p < MAX_PADS; ++p)
+        devices.layout_codes |= joystick_codes_down(pad_inputs[p]);
+    for (const JoystickInputs &inputs : pad_inputs)
+        devices.back = devices.back || inputs.back;
+    return devices;
 }
 
 void set_masks(ControlState &state, uint32_t mask) {
@@ -189,6 +280,10 @@ void input_choose_source(bool handheld_joystick) {
     handheld_joystick = true;
 #endif
     source = handheld_joystick ? INPUT_HANDHELD_BUTTONS : INPUT_KEY_CODES;
+}
+
+void input_set_gamepads_open(bool open) {
+    joystick_ready = open;
 }
 
 bool gamepad_ready() {
@@ -255,13 +350,13 @@ void input_end_poll(ControlState *states, int count) {
         if (poll_hook) poll_hook(states, count);
         return;
     }
-    uint16_t joystick_down = 0;
-    for (const JoystickInputs &inputs : joystick_inputs)
-        joystick_down |= joystick_codes_down(inputs);
+    DevicesDown devices = devices_down();
     for (int i = 0; i < count; ++i) {
-        uint32_t mask = key_code_controls(states[i], joystick_down);
-        // The device volume sits on the keypad for the first player.
+        uint32_t mask = key_code_controls(states[i], devices);
+        // Further pads and the device volume (on the keypad) are the first
+        // player's.
         if (i == 0) {
+            mask |= standard_layout_controls(devices.layout_codes);
             if (key_down[KEY_KEYPAD_PLUS]) mask |= CONTROL_VOLUME_UP;
             if (key_down[KEY_KEYPAD_MINUS]) mask |= CONTROL_VOLUME_DOWN;
         }

@@ -36,15 +36,28 @@ constexpr int32_t JOYSTICK_DEAD_ZONE = 8000;
 // Where player input comes from. On the handheld every joystick button feeds
 // player 1 through the fixed button table and player 2 stays idle; elsewhere
 // both players are fed through the key codes bound in their ControlState.
+//
+// Game controllers (the SDL 2 build): the first pad gives the joystick
+// codes (south JOY_FIRE_1, east JOY_FIRE_2, west JOY_FIRE_3, Start
+// JOY_FIRE_4, d-pad and left stick JOY_UP..JOY_RIGHT, north JOY_FIRE_5, the
+// shoulders JOY_FIRE_6 and 7, the stick clicks JOY_FIRE_8 and 9), so with
+// the default keys it plays player 2. Every further pad plays player 1 in
+// the same layout (south attack, east jump, west special, Start start), ORed
+// into player 1's controls whatever player 1's keys are. Back on any pad is
+// the Escape key. Pads may come and go while the game runs: a pad's inputs
+// are released when it goes, and it comes back to its place (and player).
 enum InputSource { INPUT_KEY_CODES, INPUT_HANDHELD_BUTTONS };
 
-// Opens joysticks 0 and 1 (after SDL is initialised) and picks the input
-// source: the handheld's buttons on a handheld build or when an opened
-// joystick is the handheld's own, the bound key codes otherwise.
+// Opens the joysticks and pads there are (after SDL is initialised; on SDL 2
+// this starts SDL's game controller subsystem and reads the pad mappings)
+// and picks the input source: the handheld's buttons on a handheld build or
+// when an opened joystick is the handheld's own, the bound key codes
+// otherwise.
 void input_init();
-// Closes the joysticks and forgets every key and button that was down.
+// Closes the joysticks and pads and forgets every key and button that was
+// down.
 void input_release();
-// True while at least one joystick is open.
+// True while at least one joystick or pad is open.
 bool gamepad_ready();
 
 InputSource input_source();

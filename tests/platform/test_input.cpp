@@ -520,6 +520,22 @@ TEST_F(InputTest, KeyNames) {
         int32_t code;
         std::string name;
     } cases[] = {
+#ifdef SCRAPWICK_SDL2
+        // SDL 2 names the joystick codes by the pad buttons that give them.
+        {323, "a"},
+        {324, "b"},
+        {325, "x"},
+        {326, "start"},
+        {327, "dpup"},
+        {328, "dpdown"},
+        {329, "dpleft"},
+        {330, "dpright"},
+        {331, "y"},
+        {332, "leftshoulder"},
+        {333, "rightshoulder"},
+        {334, "leftstick"},
+        {335, "rightstick"},
+#else
         {323, "JOY Fire 1"},
         {324, "JOY Fire 2"},
         {325, "JOY Fire 3"},
@@ -530,6 +546,10 @@ TEST_F(InputTest, KeyNames) {
         {330, "JOY_RIGHT"},
         {331, "JOY Fire 5"},
         {332, "JOY Fire 6"},
+        {333, "JOY Fire 7"},
+        {334, "JOY Fire 8"},
+        {335, "JOY Fire 9"},
+#endif
         {13, "return"},
         {273, "up"},
         {304, "left shift"},
@@ -541,7 +561,7 @@ TEST_F(InputTest, KeyNames) {
         {0, "unknown key"},
         {1, "unknown key"},
         {297, "unknown key"},
-        {333, "unknown key"},
+        {KEY_CODE_LIMIT, "unknown key"},
         {-1, "unknown key"},
         {100000, "unknown key"},
         {INT32_MAX, "unknown key"},

@@ -4,9 +4,21 @@
 // numbering that settings.sav stores), so a settings file keeps its keys
 // whichever SDL the game runs on, and the controls setup shows the same names.
 //
-// Joysticks: the same buttons, first two axes and first hat as ever, through
-// SDL's joystick layer.
+// Devices: every joystick SDL can map as a game controller (its own
+// database, SDL_GAMECONTROLLERCONFIG, and a gamecontrollerdb.txt beside the
+// program or in the working directory) is a pad with the standard layout,
+// south, east, west and Start on JOY_FIRE_1..4, the d-pad and the left stick
+// on JOY_UP..JOY_RIGHT, north on JOY_FIRE_5, the shoulders on JOY_FIRE_6
+// and 7, the stick clicks on JOY_FIRE_8 and 9, Back as the Escape key. Pads
+// take places 0..MAX_PADS-1 in the order they come; one unplugged and
+// plugged in again gets its place back unless another pad took it
+// meanwhile (pads are told apart by SDL's GUID, so two of one make can swap
+// places). Place 0 drives the joystick codes, every other place player 1
+// (input.cpp). Joysticks SDL cannot map, and the handheld's own, keep the
+// raw path of buttons 0-5, the first two axes and the first hat, in two
+// places of their own. Both kinds can come and go while the game runs.
 #include <SDL.h>
+#include <cstdio>
 
 #include "platform/input.h"
 #include "platform/input_events.h"
@@ -15,7 +27,7 @@
 
 namespace {
 
-SDL_Joystick *joysticks[MAX_JOYSTICKS];
+SDL_Joystick *joysticks[MAX_JOYSTICKS]; // the raw ones
 
 struct KeyPair {
     SDL_Keycode sdl;
@@ -56,38 +68,189 @@ int32_t engine_key_code(SDL_Keycode key) {
     return 0;
 }
 
-// Events carry a joystick's instance number; the engine counts slots 0
-// and 1. An event of no opened joystick keeps its number.
-int joystick_slot(SDL_JoystickID which) {
+struct Pad {
+    SDL_GameController *controller; // nullptr: the place is free
+    SDL_JoystickID instance;
+    SDL_JoystickGUID guid; // of the pad that had the place last
+    bool used;             // guid names a pad
+};
+
+Pad pads[MAX_PADS];
+bool controllers_started = false; // input_init started SDL's game controller subsystem
+
+// A pad's buttons as the engine's codes: the same table names the codes
+// in the controls setup. Back is the Escape key; Guide and the rest are
+// nothing.
+constexpr struct {
+    SDL_GameControllerButton button;
+    int32_t code;
+} PAD_BUTTONS[] = {
+    {SDL_CONTROLLER_BUTTON_A, JOY_FIRE_1},
+    {SDL_CONTROLLER_BUTTON_B, JOY_FIRE_2},
+    {SDL_CONTROLLER_BUTTON_X, JOY_FIRE_3},
+    {SDL_CONTROLLER_BUTTON_START, JOY_FIRE_4},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, JOY_UP},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, JOY_DOWN},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, JOY_LEFT},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, JOY_RIGHT},
+    {SDL_CONTROLLER_BUTTON_Y, JOY_FIRE_5},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, JOY_FIRE_6},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, JOY_FIRE_7},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, JOY_FIRE_8},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, JOY_FIRE_9},
+    {SDL_CONTROLLER_BUTTON_BACK, KEY_ESCAPE},
+};
+
+int32_t pad_button_code(int button) {
+    for (const auto &entry : PAD_BUTTONS)
+        if (entry.button == button) return entry.code;
+    return 0;
+}
+
+int pad_place(SDL_JoystickID instance) {
+    for (int p = 0; p < MAX_PADS; ++p)
+        if (pads[p].controller && pads[p].instance == instance) return p;
+    return -1;
+}
+
+int joystick_place(SDL_JoystickID instance) {
     for (int i = 0; i < MAX_JOYSTICKS; ++i)
-        if (joysticks[i] && SDL_JoystickInstanceID(joysticks[i]) == which) return i;
-    return which;
+        if (joysticks[i] && SDL_JoystickInstanceID(joysticks[i]) == instance) return i;
+    return -1;
+}
+
+// Raw joystick events carry the instance number; the engine counts places
+// 0 and 1. The raw events of a pad are not the joystick path's (-1); an
+// event of no opened device keeps its number.
+int raw_joystick_slot(SDL_JoystickID which) {
+    if (pad_place(which) >= 0) return -1;
+    int place = joystick_place(which);
+    return place >= 0 ? place : which;
+}
+
+// The place a pad comes to: the one it had, if that is free, else the first
+// free one; -1 when all are taken.
+int free_pad_place(SDL_JoystickGUID guid) {
+    for (int p = 0; p < MAX_PADS; ++p)
+        if (!pads[p].controller && pads[p].used &&
+            SDL_memcmp(&pads[p].guid, &guid, sizeof guid) == 0)
+            return p;
+    for (int p = 0; p < MAX_PADS; ++p)
+        if (!pads[p].controller) return p;
+    return -1;
+}
+
+bool any_device_open() {
+    for (SDL_Joystick *joystick : joysticks)
+        if (joystick) return true;
+    for (const Pad &pad : pads)
+        if (pad.controller) return true;
+    return false;
+}
+
+// Opens device `index` as a pad or as a raw joystick, unless it is open
+// already (SDL announces a device both as a joystick and as a controller,
+// and once more for what input_init opened itself).
+void open_device(int index) {
+    SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
+    if (instance < 0 || pad_place(instance) >= 0 || joystick_place(instance) >= 0) return;
+    if (SDL_IsGameController(index) &&
+        !is_handheld_joystick_name(SDL_JoystickNameForIndex(index))) {
+        int p = free_pad_place(SDL_JoystickGetDeviceGUID(index));
+        if (p < 0) return;
+        SDL_GameController *controller = SDL_GameControllerOpen(index);
+        if (!controller) return;
+        SDL_Joystick *joystick = SDL_GameControllerGetJoystick(controller);
+        pads[p] =
+            Pad{controller, SDL_JoystickInstanceID(joystick), SDL_JoystickGetGUID(joystick), true};
+    } else {
+        for (int i = 0; i < MAX_JOYSTICKS; ++i) {
+            if (joysticks[i]) continue;
+            joysticks[i] = SDL_JoystickOpen(index);
+            break;
+        }
+    }
+    input_set_gamepads_open(any_device_open());
+}
+
+// A device gone: closed, and whatever it held released. Its place keeps
+// the pad's GUID for its return.
+void close_device(SDL_JoystickID instance) {
+    int p = pad_place(instance);
+    if (p >= 0) {
+        SDL_GameControllerClose(pads[p].controller);
+        pads[p].controller = nullptr;
+        input_pad_removed(p);
+    }
+    int i = joystick_place(instance);
+    if (i >= 0) {
+        SDL_JoystickClose(joysticks[i]);
+        joysticks[i] = nullptr;
+        input_joystick_removed(i);
+    }
+    input_set_gamepads_open(any_device_open());
+}
+
+// SDL reads SDL_GAMECONTROLLERCONFIG itself; a gamecontrollerdb.txt beside
+// the program and then one in the working directory add to its database
+// (the later mapping of a pad wins).
+void load_mapping_files() {
+    constexpr const char *FILE_NAME = "gamecontrollerdb.txt";
+    if (char *base = SDL_GetBasePath()) {
+        char path[4096];
+        if (std::snprintf(path, sizeof path, "%s%s", base, FILE_NAME) <
+            static_cast<int>(sizeof path))
+            SDL_GameControllerAddMappingsFromFile(path);
+        SDL_free(base);
+    }
+    SDL_GameControllerAddMappingsFromFile(FILE_NAME);
+}
+
+void pad_button(const SDL_ControllerButtonEvent &event, bool down) {
+    int p = pad_place(event.which);
+    int32_t code = pad_button_code(event.button);
+    if (p >= 0 && code) input_pad_button(p, code, down);
+}
+
+void pad_axis(const SDL_ControllerAxisEvent &event) {
+    int p = pad_place(event.which);
+    if (p < 0) return;
+    if (event.axis == SDL_CONTROLLER_AXIS_LEFTX) input_pad_stick(p, 0, event.value);
+    if (event.axis == SDL_CONTROLLER_AXIS_LEFTY) input_pad_stick(p, 1, event.value);
 }
 
 } // namespace
 
 void input_init() {
     input_release();
-    for (int i = 0; i < MAX_JOYSTICKS; ++i) {
-        if (SDL_WasInit(SDL_INIT_JOYSTICK) && i < SDL_NumJoysticks())
-            joysticks[i] = SDL_JoystickOpen(i);
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        controllers_started = true;
+        load_mapping_files();
+        SDL_JoystickEventState(SDL_ENABLE);
+        SDL_GameControllerEventState(SDL_ENABLE);
+        for (int index = 0; index < SDL_NumJoysticks(); ++index)
+            open_device(index);
     }
-    bool ready = false, handheld = false;
-    for (SDL_Joystick *joystick : joysticks) {
-        if (!joystick) continue;
-        ready = true;
-        if (is_handheld_joystick_name(SDL_JoystickName(joystick))) handheld = true;
-    }
-    if (ready) SDL_JoystickEventState(SDL_ENABLE);
-    input_forget_devices(ready);
+    bool handheld = false;
+    for (SDL_Joystick *joystick : joysticks)
+        if (joystick && is_handheld_joystick_name(SDL_JoystickName(joystick))) handheld = true;
+    input_forget_devices(any_device_open());
     input_choose_source(handheld);
 }
 
 void input_release() {
+    // After SDL_Quit the devices are gone with SDL's own records.
+    bool open = controllers_started && SDL_WasInit(SDL_INIT_GAMECONTROLLER);
     for (SDL_Joystick *&joystick : joysticks) {
-        if (joystick && SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_JoystickClose(joystick);
+        if (joystick && open) SDL_JoystickClose(joystick);
         joystick = nullptr;
     }
+    for (Pad &pad : pads) {
+        if (pad.controller && open) SDL_GameControllerClose(pad.controller);
+        pad = Pad{};
+    }
+    if (open) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    controllers_started = false;
     input_forget_devices(false);
 }
 
@@ -107,18 +270,29 @@ void poll_input(ControlState *states, int count) {
             break;
         case SDL_KEYUP: input_keyboard_key(engine_key_code(event.key.keysym.sym), false); break;
         case SDL_JOYBUTTONDOWN:
-            input_joystick_button(joystick_slot(event.jbutton.which), event.jbutton.button, true);
-            break;
         case SDL_JOYBUTTONUP:
-            input_joystick_button(joystick_slot(event.jbutton.which), event.jbutton.button, false);
+            input_joystick_button(raw_joystick_slot(event.jbutton.which), event.jbutton.button,
+                                  event.type == SDL_JOYBUTTONDOWN);
             break;
         case SDL_JOYAXISMOTION:
-            input_joystick_axis(joystick_slot(event.jaxis.which), event.jaxis.axis,
+            input_joystick_axis(raw_joystick_slot(event.jaxis.which), event.jaxis.axis,
                                 event.jaxis.value);
             break;
         case SDL_JOYHATMOTION:
-            input_joystick_hat(joystick_slot(event.jhat.which), event.jhat.hat, event.jhat.value);
+            input_joystick_hat(raw_joystick_slot(event.jhat.which), event.jhat.hat,
+                               event.jhat.value);
             break;
+        case SDL_CONTROLLERBUTTONDOWN: pad_button(event.cbutton, true); break;
+        case SDL_CONTROLLERBUTTONUP: pad_button(event.cbutton, false); break;
+        case SDL_CONTROLLERAXISMOTION: pad_axis(event.caxis); break;
+        case SDL_JOYDEVICEADDED:
+            if (controllers_started) open_device(event.jdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (controllers_started) open_device(event.cdevice.which);
+            break;
+        case SDL_JOYDEVICEREMOVED: close_device(event.jdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: close_device(event.cdevice.which); break;
         case SDL_QUIT: input_quit();
         default: break;
         }
@@ -126,8 +300,13 @@ void poll_input(ControlState *states, int count) {
     input_end_poll(states, count);
 }
 
+// The joystick codes by the names SDL gives the pad's buttons ("a",
+// "start", "dpup", ...), whatever device gave the code.
 const char *control_key_name(int32_t code) {
-    if (const char *name = joystick_key_name(code)) return name;
+    for (const auto &entry : PAD_BUTTONS) {
+        if (entry.code != code || code < KEY_JOY_FIRST) continue; // Back is the keyboard's Escape
+        if (const char *name = SDL_GameControllerGetStringForButton(entry.button)) return name;
+    }
     const char *name = keyboard_key_name(code);
     return name ? name : UNKNOWN_KEY_NAME;
 }
