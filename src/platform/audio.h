@@ -13,7 +13,7 @@ enum AudioSampleFormat : int32_t {
     AUDIO_SAMPLES_U8 = 2,  // unsigned 8-bit, 128 is silence
 };
 
-struct AudioOutputSpec {
+struct AudioOutputParams {
     int32_t rate; // frames per second
     AudioSampleFormat format;
     int32_t channels;
@@ -24,8 +24,8 @@ struct AudioOutputSpec {
 // The callback always gets exactly the format asked for (SDL converts to
 // whatever the hardware plays); `obtained`, when given, receives it. False,
 // and nothing opened, when an output is already open or SDL refuses.
-bool audio_open(const AudioOutputSpec &wanted, AudioCallback callback, void *userdata,
-                AudioOutputSpec *obtained);
+bool audio_open(const AudioOutputParams &wanted, AudioCallback callback, void *userdata,
+                AudioOutputParams *obtained);
 bool audio_is_open();
 // The device starts or stops calling the callback (paused, it plays
 // silence); nothing happens without an open output.

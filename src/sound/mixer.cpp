@@ -74,7 +74,7 @@ int32_t sound_start(int32_t sample_bits, int32_t sample_rate) {
 
     // The device converts to whatever the hardware plays: the mix is always
     // 44100 Hz 16-bit stereo.
-    const AudioOutputSpec output = {OUTPUT_RATE, AUDIO_SAMPLES_S16, 2, OUTPUT_BUFFER_FRAMES};
+    const AudioOutputParams output = {OUTPUT_RATE, AUDIO_SAMPLES_S16, 2, OUTPUT_BUFFER_FRAMES};
     if (!audio_open(output, audio_callback, nullptr, nullptr)) return 0;
     sound_system.frames_output.store(0);
     sound_system.output_open = true;

@@ -37,7 +37,7 @@ void logging_callback(void *userdata, uint8_t *buffer, int byte_length) {
     log->running.store(false);
 }
 
-const AudioOutputSpec MIX_OUTPUT = {44100, AUDIO_SAMPLES_S16, 2, 512};
+const AudioOutputParams MIX_OUTPUT = {44100, AUDIO_SAMPLES_S16, 2, 512};
 
 // Polls until `log` has seen more than `calls` calls; false after 5 s.
 bool called_beyond(const CallbackLog &log, int32_t calls) {
@@ -54,14 +54,14 @@ constexpr uint32_t QUIET_MS = 60;
 struct AudioDeviceTest : ::testing::Test {
     CallbackLog log;
     void TearDown() override { audio_close(); }
-    bool open(const AudioOutputSpec &spec = MIX_OUTPUT, AudioOutputSpec *obtained = nullptr) {
-        return audio_open(spec, logging_callback, &log, obtained);
+    bool open(const AudioOutputParams &output = MIX_OUTPUT, AudioOutputParams *obtained = nullptr) {
+        return audio_open(output, logging_callback, &log, obtained);
     }
 };
 
 TEST_F(AudioDeviceTest, CallbackGetsTheFormatAndBufferAskedFor) {
     struct Case {
-        AudioOutputSpec spec;
+        AudioOutputParams output;
         int32_t buffer_bytes;
     };
     const Case cases[] = {
@@ -70,17 +70,17 @@ TEST_F(AudioDeviceTest, CallbackGetsTheFormatAndBufferAskedFor) {
         {{11025, AUDIO_SAMPLES_S16, 1, 1024}, 1024 * 2},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.spec.rate << " Hz, " << c.spec.channels << " ch, "
-                                        << c.spec.buffer_frames << " frames");
+        SCOPED_TRACE(testing::Message() << c.output.rate << " Hz, " << c.output.channels << " ch, "
+                                        << c.output.buffer_frames << " frames");
         log.calls.store(0);
         log.byte_length.store(-1);
-        AudioOutputSpec got = {0, AUDIO_SAMPLES_U8, 0, 0};
-        ASSERT_TRUE(open(c.spec, &got)) << SDL_GetError();
+        AudioOutputParams got = {0, AUDIO_SAMPLES_U8, 0, 0};
+        ASSERT_TRUE(open(c.output, &got)) << SDL_GetError();
         EXPECT_TRUE(audio_is_open());
-        EXPECT_EQ(got.rate, c.spec.rate);
-        EXPECT_EQ(got.format, c.spec.format);
-        EXPECT_EQ(got.channels, c.spec.channels);
-        EXPECT_EQ(got.buffer_frames, c.spec.buffer_frames);
+        EXPECT_EQ(got.rate, c.output.rate);
+        EXPECT_EQ(got.format, c.output.format);
+        EXPECT_EQ(got.channels, c.output.channels);
+        EXPECT_EQ(got.buffer_frames, c.output.buffer_frames);
         // It opens paused: nothing is asked of the callback before the start.
         platform_delay(QUIET_MS);
         EXPECT_EQ(log.calls.load(), 0);

@@ -1,5 +1,5 @@
-// The SDL 1.2 audio output: SDL's single audio device. Opened without an
-// obtained spec, so SDL converts the callback's output to whatever the
+// The SDL 1.2 audio output: SDL's single audio device. Opened without a
+// place for what was obtained, so SDL converts the output to whatever the
 // hardware plays and the callback fills the format it asked for.
 #include <SDL/SDL.h>
 #include <cstring>
@@ -15,8 +15,8 @@ static bool current_device() {
     return device_open;
 }
 
-bool audio_open(const AudioOutputSpec &wanted, AudioCallback callback, void *userdata,
-                AudioOutputSpec *obtained) {
+bool audio_open(const AudioOutputParams &wanted, AudioCallback callback, void *userdata,
+                AudioOutputParams *obtained) {
     if (current_device() || !callback) return false;
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
 

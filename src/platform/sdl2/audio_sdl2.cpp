@@ -19,8 +19,8 @@ static SDL_AudioFormat sdl_format(AudioSampleFormat format) {
     return format == AUDIO_SAMPLES_U8 ? AUDIO_U8 : AUDIO_S16SYS;
 }
 
-bool audio_open(const AudioOutputSpec &wanted, AudioCallback callback, void *userdata,
-                AudioOutputSpec *obtained) {
+bool audio_open(const AudioOutputParams &wanted, AudioCallback callback, void *userdata,
+                AudioOutputParams *obtained) {
     if (current_device() || !callback) return false;
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
 
