@@ -1,11 +1,11 @@
 // Fuzz target: music streams. The input is a music file inside the pack. It
 // is played once through without looping, fed and mixed until the stream is
 // released, then looped for a while; the artist and title are read back.
-#include <SDL.h>
 #include <cstdint>
 #include <cstring>
 
 #include "fuzz_support.h"
+#include "platform/audio.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 
@@ -23,7 +23,7 @@ void start_sound_once() {
     started = true;
     if (sound_init(6) != 1 || sound_start() != 1) fuzz_fail("sound output");
     // Only this target's own calls mix: the device thread stays paused.
-    SDL_PauseAudio(1);
+    audio_pause();
 }
 
 } // namespace

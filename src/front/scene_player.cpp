@@ -1,6 +1,5 @@
 #include "front/scene_player.h"
 
-#include <SDL.h>
 #include <cstring>
 #include <new>
 
@@ -15,20 +14,17 @@
 #include "gfx/palette.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
+#include "platform/delay.h"
 #include "platform/video.h"
 #include "resource/pak.h"
 #include "resource/script.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 
-static void sdl_wait(uint32_t milliseconds) {
-    SDL_Delay(milliseconds);
-}
-
-static SceneWait scene_wait = sdl_wait;
+static SceneWait scene_wait = platform_delay;
 
 void set_scene_wait(SceneWait wait) {
-    scene_wait = wait ? wait : sdl_wait;
+    scene_wait = wait ? wait : platform_delay;
 }
 
 // Milliseconds per tick at the normal rate.

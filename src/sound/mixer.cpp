@@ -1,10 +1,9 @@
 #include "sound/mixer.h"
 
-#include <SDL.h>
-
 #include <cstring>
 #include <new>
 
+#include "platform/audio.h"
 #include "platform/device.h"
 #include "sound/music.h"
 #include "sound/sample.h"
@@ -13,11 +12,11 @@ SoundChannel sound_channels[MAX_CHANNELS];
 SoundSystem sound_system = {false, false, 0, OUTPUT_RATE, nullptr, {0}};
 
 void sound_lock() {
-    if (sound_system.output_open) SDL_LockAudio();
+    if (sound_system.output_open) audio_lock();
 }
 
 void sound_unlock() {
-    if (sound_system.output_open) SDL_UnlockAudio();
+    if (sound_system.output_open) audio_unlock();
 }
 
 static void free_channel(SoundChannel &channel) {
@@ -38,13 +37,13 @@ static void free_all_channels() {
     sound_unlock();
 }
 
-// Music and channels first, then the device: once SDL_CloseAudio returns the
+// Music and channels first, then the device: once audio_close returns the
 // callback no longer runs, so its memory may go.
 static void close_output() {
     if (!sound_system.output_open) return;
     music_stop();
     free_all_channels();
-    SDL_CloseAudio();
+    audio_close();
     sound_system.output_open = false;
 }
 
@@ -72,21 +71,14 @@ int32_t sound_start(int32_t sample_bits, int32_t sample_rate) {
     if (!sound_system.initialised) return 0;
     close_output();
     free_all_channels();
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return 0;
 
-    SDL_AudioSpec desired;
-    std::memset(&desired, 0, sizeof desired);
-    desired.freq = OUTPUT_RATE;
-    desired.format = AUDIO_S16SYS;
-    desired.channels = 2;
-    desired.samples = OUTPUT_BUFFER_FRAMES;
-    desired.callback = audio_callback;
-    // No obtained spec: SDL converts to the device's format, so the mix is
-    // always 44100 Hz 16-bit stereo.
-    if (SDL_OpenAudio(&desired, nullptr) < 0) return 0;
+    // The device converts to whatever the hardware plays: the mix is always
+    // 44100 Hz 16-bit stereo.
+    const AudioOutputParams output = {OUTPUT_RATE, AUDIO_SAMPLES_S16, 2, OUTPUT_BUFFER_FRAMES};
+    if (!audio_open(output, audio_callback, nullptr, nullptr)) return 0;
     sound_system.frames_output.store(0);
     sound_system.output_open = true;
-    SDL_PauseAudio(0);
+    audio_start();
     return 1;
 }
 

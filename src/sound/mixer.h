@@ -1,6 +1,7 @@
 // The sound system and its channel mixer: the channel table, the audio
-// output (44100 Hz, 16-bit stereo through SDL's callback) and the device
-// volume. Start-up, the frame update, the menus and every effect use it.
+// output (44100 Hz, 16-bit stereo through the audio device's callback) and
+// the device volume. Start-up, the frame update, the menus and every effect
+// use it.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -52,7 +53,7 @@ int32_t play_sample(int32_t id, uint32_t priority, int32_t left_volume, int32_t 
                     int32_t speed);
 void stop_channel(int32_t channel);
 
-// SDL's audio callback; tests call it directly on their own buffers.
+// The audio device's callback; tests call it directly on their own buffers.
 void audio_callback(void *userdata, uint8_t *buffer, int byte_length);
 
 // Milliseconds of output since the previous call, -1 when the output is closed.

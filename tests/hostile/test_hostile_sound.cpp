@@ -1,13 +1,13 @@
 // Hostile WAV and music files: chunk and header fields that lie about sizes
 // and offsets. Each row ends in a refusal or in the documented sample, with
 // no file left open.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/globals.h"
+#include "platform/audio.h"
 #include "resource/pak.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
@@ -82,7 +82,7 @@ struct HostileMusic : HostileSound {
     void SetUp() override {
         HostileSound::SetUp();
         ASSERT_EQ(sound_start(), 1);
-        SDL_PauseAudio(1); // only the test's own calls mix
+        audio_pause(); // only the test's own calls mix
     }
     void TearDown() override {
         music_stop();

@@ -2,13 +2,13 @@
 // channels in a scratch directory, mixing driven by calling audio_callback on
 // the test's own buffers.
 #pragma once
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "sound/sample.h"
@@ -34,7 +34,7 @@ struct SoundTest : ::testing::Test {
     // test's own callback calls mix and nothing drains in the background.
     static void open_output_paused() {
         ASSERT_EQ(sound_start(), 1);
-        SDL_PauseAudio(1);
+        audio_pause();
         // Whatever the device played before the pause is not the test's.
         sound_system.frames_output.store(0);
     }

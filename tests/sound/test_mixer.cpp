@@ -276,7 +276,7 @@ TEST_F(MixerTest, StartingAndStoppingTheOutputFreesChannelsButKeepsSamples) {
     open_output_paused();
     EXPECT_EQ(sound_channels[5].state.load(), 0);
     EXPECT_EQ(sound_start(), 1); // reopening while open
-    SDL_PauseAudio(1);
+    audio_pause();
     ASSERT_EQ(play_sample(id, 0, 64, 64, 100), 5);
     sound_stop();
     EXPECT_FALSE(sound_system.output_open);

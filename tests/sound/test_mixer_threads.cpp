@@ -4,6 +4,7 @@
 // build (make tsan) this shows the sharing is free of data races; in the
 // AddressSanitizer build, that no buffer is read after its release.
 #include "core/settings.h"
+#include "platform/delay.h"
 #include "sound/sample_cache.h"
 #include "sound_fixture.h"
 #include "support/music_builder.h"
@@ -53,7 +54,7 @@ TEST_F(MixerThreadTest, MainThreadAndAudioThreadShareChannelsAndMusic) {
         int32_t ms = audio_elapsed_ms();
         ASSERT_GE(ms, 0);
         heard_ms += ms;
-        SDL_Delay(1);
+        platform_delay(1);
     }
     EXPECT_GE(heard_ms, 1200) << "the device thread hardly ran the callback";
     sound_stop();

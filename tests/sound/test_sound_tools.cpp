@@ -129,7 +129,7 @@ TEST(SoundTools, EncodedFileOpensAsGameMusic) {
     std::vector<int16_t> decoded = wav_samples16(read_file(dir.file("out.wav")));
     ASSERT_EQ(sound_init(6), 1);
     ASSERT_EQ(sound_start(), 1);
-    SDL_PauseAudio(1);
+    audio_pause();
     set_device_volume(15);
     ASSERT_EQ(music_open("m.pmx", 64, false), 1);
     music_update();

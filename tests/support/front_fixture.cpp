@@ -1,6 +1,5 @@
 #include "support/front_fixture.h"
 
-#include <SDL.h>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,6 +12,7 @@
 #include "gfx/font.h"
 #include "gfx/sprite.h"
 #include "gfx/sprite_queue.h"
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/video.h"
 #include "sound/mixer.h"
@@ -183,7 +183,7 @@ bool text_on(const Screen *screen, int x, int y, int font, const std::string &te
 void open_paused_output() {
     if (!sound_system.initialised) sound_init(6);
     if (!sound_start()) throw std::runtime_error("the dummy audio output did not open");
-    SDL_PauseAudio(1);
+    audio_pause();
     sound_system.frames_output.store(0);
 }
 

@@ -1,7 +1,6 @@
 // Level progress on fixture levels loaded from level files: entries in file
 // order within the group limits, waits with the go-on arrow, scrolling in
 // every direction, the win rule, boss music and the level's reset.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "content/level.h"
 #include "core/clock.h"
 #include "core/settings.h"
+#include "platform/audio.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "support/level_fixture.h"
@@ -318,7 +318,7 @@ struct BossMusic : LevelProgress {
     void SetUp() override {
         LevelProgress::SetUp();
         ASSERT_EQ(sound_start(), 1);
-        SDL_PauseAudio(1);
+        audio_pause();
         settings.music_enabled = 1;
         MusicFileHeader header;
         header.title = "Big Fight";

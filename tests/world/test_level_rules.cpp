@@ -1,7 +1,6 @@
 // What a level file's lines do once the level is under way: the "music" line
 // starts its tune, looping, the moment it is read; and an entry's "map"
 // recolours what the entry brings in, down to the sprite request.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +11,7 @@
 #include "content/model_list.h"
 #include "core/settings.h"
 #include "gfx/sprite_queue.h"
+#include "platform/audio.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "support/level_fixture.h"
@@ -54,7 +54,7 @@ struct LevelMusic : LevelRules {
     void SetUp() override {
         LevelRules::SetUp();
         ASSERT_EQ(sound_start(), 1);
-        SDL_PauseAudio(1);
+        audio_pause();
         settings.music_enabled = 1;
         for (const char *name : {"stage", "other"}) {
             MusicFileHeader header;
