@@ -4,7 +4,6 @@
 // figures are set against the time the buffer lasts (11.6 ms of sound).
 #include <benchmark/benchmark.h>
 #include <SDL.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "bench_report.h"
 #include "core/globals.h"
+#include "platform/audio.h"
 #include "sound/mixer.h"
 #include "sound/music.h"
 #include "sound/music_encode.h"
@@ -46,7 +46,7 @@ int main(int argc, char **argv) {
     }
     // The device's own calls would mix into the same accumulator: only the
     // benchmark calls the callback.
-    SDL_PauseAudio(1);
+    audio_pause();
     int32_t s16 = load_sample("hit16.wav"), s8 = load_sample("hit8.wav");
     if (s16 < 0 || s8 < 0 || !music_open("song.pmx", 64, true)) {
         std::printf("cannot load the sounds\n");

@@ -17,7 +17,7 @@ void play_scene(const char *path);
 int32_t play_animation(const char *path, int32_t x, int32_t y);
 
 // How the player waits for the rest of a frame's time; the default sleeps
-// through SDL. Recorded demos and tests put their own clock here. nullptr
+// (platform_delay). Recorded demos and tests put their own clock here. nullptr
 // restores the default.
 using SceneWait = void (*)(uint32_t milliseconds);
 void set_scene_wait(SceneWait wait);
