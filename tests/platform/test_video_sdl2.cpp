@@ -118,6 +118,7 @@ TEST_F(WindowTest, FractionalScalingFillsTheWindowInTheFramesShape) {
 // would show 640x480); once the user resizes it, the picture is fitted.
 TEST_F(WindowTest, TheResStretchGoesStraightIntoTheWindowUntilItIsResized) {
     ASSERT_TRUE(set_video_mode(800, 600));
+    Screen *saved_main = main_screen, *saved_output = output_screen;
     main_screen = frame;
     output_screen = screen_alloc(800, 600);
     ASSERT_NE(output_screen, nullptr);
@@ -137,9 +138,9 @@ TEST_F(WindowTest, TheResStretchGoesStraightIntoTheWindowUntilItIsResized) {
     present_main_screen();
     EXPECT_EQ(mismatches(180, 110, 2), 0u);
     EXPECT_EQ(shown(179, 300), 0u);
-    main_screen = nullptr;
+    main_screen = saved_main;
     screen_free(output_screen);
-    output_screen = nullptr;
+    output_screen = saved_output;
 }
 
 // Only changed rows are written into the window; whatever else happens in
