@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -86,7 +87,11 @@ const char *write_entry(int pack, const ExtractEntry &entry, int folder, const s
     std::string temp;
     int out = -1;
     for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
-        temp = "." + leaf + "." + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%ld-%d", long(getpid()), attempt);
+        temp.assign(1, '.');
+        temp.append(leaf);
+        temp.append(suffix);
         out = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                      0644);
         if (out < 0 && errno != EEXIST) break;

@@ -202,8 +202,12 @@ mode_t out_mode(const char *out_path) {
 int write_pack(const char *out_path, const std::vector<PackSource> &sources) {
     fs::path out = out_path;
     fs::path folder = out.parent_path();
-    std::string temp = (folder.empty() ? fs::path(".") : folder) / ("." + out.filename().string());
-    temp += ".XXXXXX";
+    // ".NAME.XXXXXX", appended piece by piece: GCC 12 warns (-Wrestrict) on
+    // a sum with a short literal on the left.
+    std::string hidden = ".";
+    hidden += out.filename().string();
+    hidden += ".XXXXXX";
+    std::string temp = (folder.empty() ? fs::path(".") : folder) / hidden;
     int fd = mkstemp(temp.data());
     if (fd < 0)
         return tool_fail("pack: cannot create a temporary file beside '%s': %s", out_path,
