@@ -23,7 +23,8 @@ ContentFiles sound_game() {
     ContentFiles files;
     files.model_list({"load Hero models/hero.txt", "know Thug models/thug.txt",
                       "know Spare models/spare.txt"});
-    files.model("models/hero.txt", {"name Hero", "type player", "anim idle", "frame f/hero"});
+    files.model("models/hero.txt", {"name Hero", "type player", "anim idle", "frame f/hero",
+                                    "anim jump", "frame f/hero"});
     files.model("models/thug.txt", {"name Thug", "type enemy", "anim idle", "frame f/thug"});
     files.model("models/spare.txt", {"name Spare", "type item"});
     files.text("data/levels.txt", {"set Normal", "file levels/1.txt", "scene scenes/intro.txt",

@@ -219,7 +219,7 @@ TEST(PackTool, ListShowsWhatTheGameReadsAndRefusesNonPacks) {
     put_u32(layout.bytes, layout.entry_offsets[1] + 8, 1000); // claims more than the file has
     write_file("damaged.pak", layout.bytes);
     ToolRun r = tool("list damaged.pak");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1); // listed as far as it goes, but a damaged pack is an error
     const uint32_t inside = uint32_t(layout.bytes.size() - layout.data_offsets[1]);
     EXPECT_EQ(r.out, "5\twhole\n" + std::to_string(inside) + "\tcut\n");
     EXPECT_NE(r.err.find("claims 1000 bytes"), std::string::npos) << r.err;

@@ -1,9 +1,13 @@
 // scrapwick-tool extract PAK DIR: writes every entry of the pack under DIR.
 // Names come from modders' packs, so one that would leave DIR (absolute, a
 // drive letter, a ".." component, or through a symbolic link) is refused.
+// Each file is written new and renamed into place, so a file or link that
+// stood there is replaced and nothing is written through it; a damaged pack
+// is reported and nothing is written at all.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -12,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "resource/pak.h"
+#include "pack_check.h"
 #include "tool.h"
 #include "tool_common.h"
 
@@ -24,15 +28,6 @@ struct ExtractEntry {
     uint32_t data_offset;
     uint32_t size; // the part inside the file
 };
-
-bool collect(const PakEntryInfo &entry, void *user) {
-    std::string name = entry.name;
-    for (char &c : name)
-        if (c == '\\') c = '/';
-    static_cast<std::vector<ExtractEntry> *>(user)->push_back(
-        {name, entry.name_terminated, entry.data_offset, entry.readable_size});
-    return true;
-}
 
 // Splits a stored name into the components of a path below the target, or
 // gives the reason it cannot be one.
@@ -55,53 +50,98 @@ const char *safe_components(const std::string &name, std::vector<std::string> &p
     return nullptr;
 }
 
-// Makes `dir` if needed and checks that it is a real directory, not a link
-// that would lead elsewhere.
-bool ensure_directory(const std::string &dir) {
-    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    struct stat info;
-    return lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+// Opens (making it first if needed) the folder `part` inside `parent`; a
+// link in its place is never followed. -1 on a failure.
+int enter_directory(int parent, const std::string &part) {
+    if (mkdirat(parent, part.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+    return openat(parent, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool copy_out(int pack, const ExtractEntry &entry, const std::string &path) {
-    int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0) return false;
+enum class CopyResult { WRITTEN, PACK_SHORT, WRITE_FAILED };
+
+CopyResult copy_into(int pack, const ExtractEntry &entry, int out) {
     char buffer[65536];
     uint64_t done = 0;
-    bool ok = true;
-    while (ok && done < entry.size) {
+    while (done < entry.size) {
         size_t want = size_t(std::min<uint64_t>(sizeof buffer, entry.size - done));
         ssize_t got = pread(pack, buffer, want, off_t(entry.data_offset + done));
-        if (got <= 0) {
-            if (got < 0 && errno == EINTR) continue;
-            ok = false;
-            break;
-        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) errno = 0; // no error: the file simply ends
+        if (got <= 0) return CopyResult::PACK_SHORT;
         for (ssize_t written = 0; written < got;) {
             ssize_t w = write(out, buffer + written, size_t(got - written));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return CopyResult::WRITE_FAILED;
             written += w;
         }
         done += uint64_t(got);
     }
-    return close(out) == 0 && ok;
+    return CopyResult::WRITTEN;
+}
+
+// Writes the entry as a new file and renames it over `leaf` in `folder`:
+// whatever stood there before (a hard link to a file elsewhere, a symbolic
+// link) is replaced, never written through. Null, or what went wrong.
+const char *write_entry(int pack, const ExtractEntry &entry, int folder, const std::string &leaf,
+                        int *error) {
+    std::string temp;
+    int out = -1;
+    for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%ld-%d", long(getpid()), attempt);
+        temp.assign(1, '.');
+        temp.append(leaf);
+        temp.append(suffix);
+        out = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     0644);
+        if (out < 0 && errno != EEXIST) break;
+    }
+    if (out < 0) {
+        *error = errno;
+        return "cannot create a new file beside it";
+    }
+    CopyResult copied = copy_into(pack, entry, out);
+    *error = errno;
+    if (close(out) != 0 && copied == CopyResult::WRITTEN) {
+        *error = errno;
+        copied = CopyResult::WRITE_FAILED;
+    }
+    if (copied == CopyResult::WRITTEN && renameat(folder, temp.c_str(), folder, leaf.c_str()) == 0)
+        return nullptr;
+    if (copied == CopyResult::WRITTEN) *error = errno;
+    unlinkat(folder, temp.c_str(), 0);
+    if (copied == CopyResult::PACK_SHORT) return "the pack ended before the entry did";
+    if (copied == CopyResult::WRITE_FAILED) return "cannot write it";
+    return "cannot put the new file in its place";
 }
 
 int run_extract(int argc, char **argv) {
     if (argc != 3) return tool_fail("usage: extract PAK DIR");
     const char *pak = argv[1];
     const std::string root = argv[2];
+    PackContents contents;
+    if (!read_pack_contents("extract", pak, &contents)) return 1;
+    // A damaged pack gives nothing: not one short or misplaced file.
+    if (report_pack_damage("extract", pak, contents) != 0) {
+        tool_fail("extract: '%s' is damaged; nothing was written", pak);
+        return 1;
+    }
     std::vector<ExtractEntry> entries;
-    if (pak_scan(pak, collect, &entries) < 0)
-        return tool_fail("extract: '%s' cannot be opened or is not a pack file", pak);
+    for (const PakEntryInfo &entry : contents.entries) {
+        std::string name = entry.name;
+        for (char &c : name)
+            if (c == '\\') c = '/';
+        entries.push_back({name, entry.name_terminated, entry.data_offset, entry.readable_size});
+    }
     if (mkdir(root.c_str(), 0755) != 0 && errno != EEXIST)
         return tool_fail("extract: cannot create '%s'", root.c_str());
+    int root_fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd < 0) return tool_fail("extract: cannot open '%s' as a directory", root.c_str());
     int pack = open(pak, O_RDONLY | O_CLOEXEC);
-    if (pack < 0) return tool_fail("extract: cannot open '%s'", pak);
+    if (pack < 0) {
+        close(root_fd);
+        return tool_fail("extract: cannot open '%s'", pak);
+    }
 
     int status = 0;
     std::set<std::string> written; // the game finds the first of equal names
@@ -125,22 +165,29 @@ int run_extract(int argc, char **argv) {
             continue;
         }
         std::string path = root;
-        bool ok = true;
-        for (size_t i = 0; ok && i + 1 < parts.size(); ++i) {
+        int folder = dup(root_fd);
+        for (size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
             path += "/" + parts[i];
-            ok = ensure_directory(path);
+            int next = enter_directory(folder, parts[i]);
+            close(folder);
+            folder = next;
         }
-        if (!ok) {
+        if (folder < 0) {
             status = tool_fail("extract: '%s': cannot make directory '%s'", entry.name.c_str(),
                                path.c_str());
             continue;
         }
         path += "/" + parts.back();
-        if (!copy_out(pack, entry, path))
-            status =
-                tool_fail("extract: '%s': cannot write '%s'", entry.name.c_str(), path.c_str());
+        int error = 0;
+        const char *problem = write_entry(pack, entry, folder, parts.back(), &error);
+        close(folder);
+        if (problem)
+            status = tool_fail("extract: '%s': cannot write '%s': %s%s%s%s", entry.name.c_str(),
+                               path.c_str(), problem, error ? " (" : "",
+                               error ? std::strerror(error) : "", error ? ")" : "");
     }
     close(pack);
+    close(root_fd);
     return status;
 }
 

@@ -3,15 +3,24 @@
 // every level file and every scene of every set. Prints "ok PATH" or
 // "error PATH:LINE: MESSAGE" for each file with the engine's own message,
 // carries on with the next file after an error, and exits 1 if any failed.
+//
+// Beyond what loading itself rejects, it reports what the game would stop
+// on or play wrongly later: a hero lacking the animations it is spawned
+// with, and a sound that the mixer cannot play (stereo, compressed, ...),
+// which the game would play as silence.
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <set>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "content/level.h"
 #include "content/level_order.h"
+#include "content/model.h"
 #include "content/model_list.h"
 #include "content/script_guard.h"
 #include "core/fatal.h"
@@ -21,6 +30,8 @@
 #include "gfx/sprite.h"
 #include "resource/pak.h"
 #include "resource/script.h"
+#include "sample_check.h"
+#include "sound/mixer.h"
 #include "sound/music.h"
 #include "tool.h"
 #include "tool_common.h"
@@ -41,7 +52,8 @@ int32_t stop_line = 0;
         if (ch == ' ' && (stop_message.empty() || stop_message.back() == ' ')) continue;
         stop_message += ch;
     }
-    while (!stop_message.empty() && stop_message.back() == ' ') stop_message.pop_back();
+    while (!stop_message.empty() && stop_message.back() == ' ')
+        stop_message.pop_back();
     stop_path = script_current_path();
     stop_line = script_current_line();
     throw LintStop{};
@@ -81,13 +93,18 @@ void fail(const std::string &path, int32_t line, const std::string &message) {
     r.text += message;
 }
 
-void passed(const std::string &path) { report_for(path).checked = true; }
-bool failed(const std::string &path) { return report_for(path).failed; }
+void passed(const std::string &path) {
+    report_for(path).checked = true;
+}
+bool failed(const std::string &path) {
+    return report_for(path).failed;
+}
 
 // Runs one unit of loading for `path`. An error inside a file that the unit
 // reads on its way (a model named by a level) is that file's error; the
 // unit's own file is marked as stopped by it unless `own_lines_only`.
-template <typename Load> bool attempt(const std::string &path, Load load, bool own_lines_only = false) {
+template <typename Load>
+bool attempt(const std::string &path, Load load, bool own_lines_only = false) {
     report_for(path);
     try {
         load();
@@ -108,7 +125,8 @@ const ScriptMessages SCENE_MESSAGES = {"Unable to open scene file '%s'",
 // music file; the game skips either silently, so a modder learns it here.
 void check_scene(const char *path) {
     ScriptGuard script(script_read_file(path, SCENE_MESSAGES));
-    for (int32_t pos = 0; pos < script.size(); pos = script_next_line(script.text(), script.size(), pos)) {
+    for (int32_t pos = 0; pos < script.size();
+         pos = script_next_line(script.text(), script.size(), pos)) {
         const char *word = script_arg(script.text(), pos, 0);
         bool animation = script_word_is(word, "animation");
         if (!animation && !script_word_is(word, "music")) continue;
@@ -135,6 +153,70 @@ struct ListedModel {
     std::string path;
 };
 
+// What the game sets a hero to as it spawns it: idle as it enters a level
+// (and in player select), jump as it drops in after joining with a credit
+// or losing a life. Without them the game stops with the message below.
+const struct {
+    AnimationId id;
+    const char *why;
+} HERO_SPAWN_ANIMATIONS[] = {
+    {ANIM_IDLE, "a hero needs an 'idle' animation: it stands in it in player select and as "
+                "it enters a level"},
+    {ANIM_JUMP, "a hero needs a 'jump' animation: it drops in with it after joining with a "
+                "credit and after losing a life"},
+};
+
+void check_heroes(const std::vector<ListedModel> &listed) {
+    for (const ListedModel &m : listed) {
+        if (failed(m.path)) continue;
+        const Model *model = find_model(m.name.c_str());
+        if (!model || model->type != MODEL_TYPE_PLAYER) continue;
+        for (const auto &need : HERO_SPAWN_ANIMATIONS) {
+            if (model->animations[need.id]) continue;
+            char message[256];
+            std::snprintf(message, sizeof message,
+                          "FATAL: tried to set animation with invalid address (%s, %i) (%s)",
+                          model->name, int(need.id), need.why);
+            fail(m.path, 0, message);
+        }
+    }
+}
+
+// Sounds the mixer cannot play are silence in the game, not an error: each
+// "sound" and "diesound" of a model file that loaded is loaded here with the
+// engine's sample loader. A sound that is not there at all is no error.
+void check_model_sounds(const std::vector<ListedModel> &listed) {
+    std::map<std::string, std::string> problems; // by path: each file is judged once
+    std::set<std::string> scanned;
+    for (const ListedModel &m : listed) {
+        if (failed(m.path) || !report_for(m.path).checked || !scanned.insert(m.path).second)
+            continue;
+        attempt(m.path, [&] {
+            ScriptGuard script(script_read_file(m.path.c_str(), SCRIPT_MESSAGES_MODEL_FILE));
+            for (int32_t pos = 0; pos < script.size();
+                 pos = script_next_line(script.text(), script.size(), pos)) {
+                const char *word = script_arg(script.text(), pos, 0);
+                if (!script_word_is(word, "sound") && !script_word_is(word, "diesound")) continue;
+                std::string path = script_arg(script.text(), pos, 1);
+                if (path.empty()) continue;
+                if (path.size() > 255)
+                    fatal_error("Sound '%s' plays as silence: its path is longer than the 255 "
+                                "characters the game keeps",
+                                path.c_str());
+                int handle = pak_open(path.c_str(), pack_path);
+                if (handle < 0) continue;
+                pak_close(handle);
+                auto known = problems.find(path);
+                if (known == problems.end())
+                    known = problems.emplace(path, sample_problem(path.c_str())).first;
+                if (!known->second.empty())
+                    fatal_error("Sound '%s' plays as silence: %s", path.c_str(),
+                                known->second.c_str());
+            }
+        });
+    }
+}
+
 void lint_models(std::vector<ListedModel> &listed) {
     ScriptText text{};
     bool read = attempt(MODEL_LIST_FILE, [&] {
@@ -143,7 +225,8 @@ void lint_models(std::vector<ListedModel> &listed) {
     if (!read) return;
     ScriptGuard script(text);
     bool list_ok = true;
-    for (int32_t pos = 0; pos < script.size(); pos = script_next_line(script.text(), script.size(), pos)) {
+    for (int32_t pos = 0; pos < script.size();
+         pos = script_next_line(script.text(), script.size(), pos)) {
         const char *word = script_arg(script.text(), pos, 0);
         if (script_word_is(word, "load") || script_word_is(word, "know")) {
             std::string name = script_arg(script.text(), pos, 1);
@@ -152,7 +235,8 @@ void lint_models(std::vector<ListedModel> &listed) {
             report_for(listed.back().path); // reported in list order
         }
         // A broken model file is that file's error: the list goes on.
-        bool ok = attempt(MODEL_LIST_FILE, [&] { model_list_line(script.text(), pos); }, true);
+        bool ok = attempt(
+            MODEL_LIST_FILE, [&] { model_list_line(script.text(), pos); }, true);
         if (!ok && stop_path == MODEL_LIST_FILE) {
             list_ok = false; // the game stops reading the list here
             break;
@@ -169,22 +253,33 @@ void lint_models(std::vector<ListedModel> &listed) {
     // A model file counts as checked once its model has left the known list.
     for (const ListedModel &m : listed)
         if (!failed(m.path) && !find_known_model(m.name.c_str())) passed(m.path);
+    check_heroes(listed);
 }
 
 void lint_levels() {
     if (!attempt(LEVEL_ORDER_FILE, [] { load_level_order(); })) return;
     passed(LEVEL_ORDER_FILE);
+    // A file is read once in each role the level order gives it, whatever
+    // else it was read as: data/levels.txt named as a level is a level too.
+    std::set<std::pair<bool, std::string>> read_as;
     for (int32_t s = 0; s < level_order.numsets; ++s) {
         const LevelSet &set = level_order.sets[s];
         for (int32_t e = 0; e < set.numentries; ++e) {
             const LevelOrderEntry *entry = set.entries[e];
             std::string path = entry->path;
-            bool seen = false;
-            for (const FileReport &r : reports) seen = seen || r.path == path;
-            if (seen) continue;
-            bool ok = entry->scene ? attempt(path, [&] { check_scene(path.c_str()); })
-                                   : attempt(path, [&] { load_level(path.c_str()); });
+            bool scene = entry->scene != 0;
+            if (!read_as.insert({scene, path}).second) continue;
+            bool met_before = false;
+            for (const FileReport &r : reports)
+                met_before = met_before || r.path == path;
+            bool failed_before = met_before && failed(path);
+            bool ok = scene ? attempt(path, [&] { check_scene(path.c_str()); })
+                            : attempt(path, [&] { load_level(path.c_str()); });
             if (ok) passed(path);
+            // The message alone would puzzle: say which role the file failed in.
+            if (!ok && met_before && !failed_before)
+                report_for(path).text += scene ? " (read as a scene, as data/levels.txt names it)"
+                                               : " (read as a level, as data/levels.txt names it)";
         }
     }
 }
@@ -212,6 +307,12 @@ int run_lint(int argc, char **argv) {
     std::vector<ListedModel> listed;
     lint_models(listed);
     lint_levels();
+    // The mixer is set up only now, so that loading above kept no samples.
+    bool sounds_checked = sound_init(6) != 0;
+    if (sounds_checked) {
+        check_model_sounds(listed);
+        sound_exit();
+    }
 
     unload_level();
     release_level_order();
@@ -228,11 +329,14 @@ int run_lint(int argc, char **argv) {
     bool any_error = false;
     for (const FileReport &r : reports) {
         if (!r.checked) continue; // never read (a listed file the list did not reach)
-        if (r.failed) std::printf("%s\n", r.text.c_str());
-        else std::printf("ok %s\n", r.path.c_str());
+        if (r.failed)
+            std::printf("%s\n", r.text.c_str());
+        else
+            std::printf("ok %s\n", r.path.c_str());
         any_error = any_error || r.failed;
     }
     std::fflush(stdout);
+    if (!sounds_checked) any_error = tool_fail("lint: no memory to check the sounds") != 0;
     return any_error ? 1 : 0;
 }
 

@@ -2,8 +2,10 @@
 // game does and writes its samples back as a mono PCM WAV of the same width
 // and rate, so a modder sees what the engine made of the file.
 #include <cstdio>
+#include <string>
 
 #include "core/globals.h"
+#include "sample_check.h"
 #include "sound/mixer.h"
 #include "sound/sample.h"
 #include "tool.h"
@@ -21,10 +23,11 @@ int run_sound(int argc, char **argv) {
     if (!sound_init(6)) return tool_fail("sound: out of memory");
     int32_t id = load_sample(path);
     if (id < 0) {
+        std::string why = sample_problem(path);
         sound_exit();
         return tool_fail("sound: cannot load '%s': missing, or not a PCM mono 8/16-bit WAV "
-                         "with data",
-                         path);
+                         "with data: %s",
+                         path, why.c_str());
     }
     const SoundSample &sample = sound_samples[id];
     uint32_t bytes = sample.length * static_cast<uint32_t>(sample.bits / 8);

@@ -1,4 +1,5 @@
 // scrapwick-tool: the modder's command-line companion of the engine.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -22,11 +23,16 @@ static void print_help(FILE *out) {
                 commands[i] = commands[j];
                 commands[j] = t;
             }
-    for (int i = 0; i < command_count; ++i) std::fprintf(out, "  %s\n", commands[i].usage);
+    for (int i = 0; i < command_count; ++i)
+        std::fprintf(out, "  %s\n", commands[i].usage);
     std::fputs("  --help\n", out);
 }
 
 int main(int argc, char **argv) {
+    // Under a file-size limit a write past it then fails with EFBIG and is
+    // reported as a write failure, instead of the signal killing the tool
+    // half-way through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         print_help(stderr);
         return 1;
