@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,10 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
 }
 
 int program_main(int argc, char **argv) {
+    // A write beyond the file-size limit is a failed write that the writer
+    // reports (the demo, the settings, the statistics), not the end of the
+    // program.
+    std::signal(SIGXFSZ, SIG_IGN);
     CommandLine line;
     if (!parse_command_line(argc, argv, &line)) return 1;
     if (line.help) {
@@ -200,6 +205,7 @@ int program_main(int argc, char **argv) {
             stats_close();
             return 1;
         }
+        if (demo_notice()[0]) std::fprintf(stderr, "Warning: %s.\n", demo_notice());
     }
     // Played demos bring their own pace; a time demo has none at all.
     if (demo_mode() == DEMO_PLAYING || demo_mode() == DEMO_TIMING) {
