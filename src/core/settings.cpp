@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Settings settings;
@@ -40,9 +41,23 @@ static void swap_to_file_order(int32_t *values, int count) {
     }
 }
 
+// settings.sav opened only when it is a regular file (a link to one will
+// do): opening does not block, so a FIFO or a device in its place is turned
+// down at once instead of waiting for a writer or a reader; -1 otherwise.
+static int open_regular(int flags) {
+    int fd = open(SETTINGS_FILE, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void settings_load() {
     settings_defaults();
-    int fd = open(SETTINGS_FILE, O_RDONLY);
+    int fd = open_regular(O_RDONLY);
     if (fd < 0) return;
     unsigned char bytes[sizeof(Settings)];
     std::memcpy(bytes, &settings, sizeof bytes);
@@ -84,7 +99,7 @@ void settings_save() {
         // to, though settings.sav itself is writable): write over the file
         // in place. It is cut to size only after the new bytes are in, so
         // an interrupted write leaves old and new bytes, never a short file.
-        fd = open(SETTINGS_FILE, O_WRONLY | O_CREAT, 0644);
+        fd = open_regular(O_WRONLY | O_CREAT);
         if (fd < 0) return;
         if (write_all(fd, bytes, sizeof copy)) {
             int cut = ftruncate(fd, sizeof copy); // a failure is as silent as any other

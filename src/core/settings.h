@@ -32,7 +32,10 @@ constexpr const char *SETTINGS_FILE = "settings.sav";
 extern Settings settings;
 
 void settings_defaults(); // every default; the reserved integers are left alone
-void settings_load();     // defaults, then whatever settings.sav holds
+// Defaults, then whatever settings.sav holds; a settings.sav that is no
+// regular file (a FIFO, a device, a directory) is never read from.
+void settings_load();
 // Through a temporary file renamed over settings.sav; in place when no file
-// can be made beside it. Silent when the file cannot be written.
+// can be made beside it, and then only into a regular file. Silent when the
+// file cannot be written.
 void settings_save();

@@ -1,10 +1,16 @@
 #include "front/demo.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "core/fatal.h"
 #include "front/stats.h"
@@ -35,11 +41,59 @@ uint32_t read_game_clock() {
     return game_ms;
 }
 
-// Recording.
-std::FILE *out_file = nullptr;
+// Recording. out_size is what the file holds: the header and whole records,
+// nothing else, at every moment.
+int out_fd = -1;
+uint64_t out_size = 0;
 bool write_failed = false;
+char out_path[256] = "";
 uint32_t last_source_ms = 0;
 uint16_t last_held[2] = {0, 0};
+
+// SIGINT and SIGTERM while recording: the handler only notes the signal; the
+// next frame boundary ends the program through the shutdown.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+constexpr int STOP_SIGNALS[2] = {SIGINT, SIGTERM};
+struct sigaction previous_actions[2];
+bool stop_handlers_installed = false;
+
+void note_stop_signal(int signal_number) {
+    if (stop_signal.load() != 0) {
+        // Asked twice: the program is stuck or slow to stop. The file holds
+        // whole records only, so the default action loses nothing.
+        std::signal(signal_number, SIG_DFL);
+        std::raise(signal_number);
+        return;
+    }
+    stop_signal.store(signal_number);
+}
+
+void install_stop_handlers() {
+    stop_signal.store(0);
+    struct sigaction action {};
+    action.sa_handler = note_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < 2; ++i)
+        sigaction(STOP_SIGNALS[i], &action, &previous_actions[i]);
+    stop_handlers_installed = true;
+}
+
+void restore_stop_handlers() {
+    if (!stop_handlers_installed) return;
+    for (int i = 0; i < 2; ++i)
+        sigaction(STOP_SIGNALS[i], &previous_actions[i], nullptr);
+    stop_handlers_installed = false;
+    stop_signal.store(0);
+}
+
+// Called right after a frame's record is in the file.
+void stop_if_signalled() {
+    int signal_number = stop_signal.load();
+    if (signal_number == 0) return;
+    program_exit(128 + signal_number, "Recording stopped by signal %d.\n", signal_number);
+}
 
 // Playback: the whole file, read once.
 uint8_t *demo_bytes = nullptr;
@@ -51,6 +105,7 @@ std::chrono::steady_clock::time_point timing_start;
 bool timing_started = false;
 
 char error_text[512] = "";
+char notice_text[512] = "";
 
 void set_error(const char *format, const char *path, const char *detail) {
     std::snprintf(error_text, sizeof error_text, format, path, detail);
@@ -65,10 +120,42 @@ void release_playback() {
     timing_started = false;
 }
 
+// Appends bytes that belong together (the header, one record) with one
+// write. When the system takes only part of them or none, the part is cut
+// off again and nothing more is written: the file keeps ending on a whole
+// record, and no later record can follow a missing one.
+void append_whole(const uint8_t *bytes, size_t size) {
+    if (out_fd < 0 || write_failed) return;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(out_fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int error = n < 0 ? errno : ENOSPC;
+            if (done > 0 && ftruncate(out_fd, static_cast<off_t>(out_size)) != 0) {
+                // Nothing more can be done about it; the warning says the
+                // file is incomplete.
+            }
+            write_failed = true;
+            std::fprintf(stderr,
+                         "Warning: demo file '%s' could not be written (%s): the recording "
+                         "ends after %llu frames!\n",
+                         out_path, std::strerror(error),
+                         static_cast<unsigned long long>(out_size > uint64_t(DEMO_HEADER_SIZE)
+                                                             ? (out_size - DEMO_HEADER_SIZE) /
+                                                                   DEMO_RECORD_SIZE
+                                                             : 0));
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+    out_size += size;
+}
+
 void write_record(uint16_t milliseconds, const uint16_t held[2]) {
     uint8_t bytes[DEMO_RECORD_SIZE];
     demo_encode(DemoFrame{milliseconds, {held[0], held[1]}}, bytes);
-    if (std::fwrite(bytes, 1, sizeof bytes, out_file) != sizeof bytes) write_failed = true;
+    append_whole(bytes, sizeof bytes);
 }
 
 // The time of a recorded frame: real time since the last one, cut to what a
@@ -137,9 +224,13 @@ const char *demo_check(const uint8_t *bytes, uint64_t size, uint32_t *frames) {
     }
     if (size > DEMO_MAX_FILE_SIZE) return "too large";
     uint64_t body = size - DEMO_HEADER_SIZE;
-    if (body % DEMO_RECORD_SIZE != 0) return "ends inside a frame record";
     if (frames) *frames = static_cast<uint32_t>(body / DEMO_RECORD_SIZE);
     return nullptr;
+}
+
+uint32_t demo_cut_tail(uint64_t size) {
+    if (size < uint64_t(DEMO_HEADER_SIZE)) return 0;
+    return static_cast<uint32_t>((size - DEMO_HEADER_SIZE) % DEMO_RECORD_SIZE);
 }
 
 DemoFrame demo_frame_at(const uint8_t *bytes, uint32_t n) {
@@ -158,61 +249,99 @@ void demo_encode(const DemoFrame &frame, uint8_t out[DEMO_RECORD_SIZE]) {
 
 bool demo_start_recording(const char *path) {
     demo_finish();
-    out_file = std::fopen(path, "wb");
-    if (!out_file) {
-        set_error("Unable to create demo file '%s'%s", path, "");
+    out_fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out_fd < 0) {
+        const char *why = errno == EISDIR ? "it is a directory" : std::strerror(errno);
+        std::snprintf(error_text, sizeof error_text, "Unable to create demo file '%s' (%s)", path,
+                      why);
         return false;
     }
-    write_failed =
-        std::fwrite(DEMO_MAGIC, 1, DEMO_HEADER_SIZE, out_file) != size_t(DEMO_HEADER_SIZE);
+    std::snprintf(out_path, sizeof out_path, "%s", path);
+    out_size = 0;
+    write_failed = false;
+    append_whole(reinterpret_cast<const uint8_t *>(DEMO_MAGIC), DEMO_HEADER_SIZE);
     mode = DEMO_RECORDING;
     game_ms = 0;
     last_source_ms = source_clock();
     last_held[0] = last_held[1] = 0;
     set_millisecond_clock(read_game_clock);
+    install_stop_handlers();
     return true;
 }
 
-bool demo_start_playback(const char *path, DemoMode playback_mode) {
-    demo_finish();
-    if (playback_mode != DEMO_PLAYING && playback_mode != DEMO_TIMING) playback_mode = DEMO_PLAYING;
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file) {
+namespace {
+
+// The whole of a regular file, or null with error_text set.
+uint8_t *read_demo_file(const char *path, uint64_t *size_out) {
+    // Not blocking on open: a FIFO would wait for a writer before it could
+    // be told apart from a file.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         set_error("Unable to open demo file '%s'%s", path, "");
-        return false;
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        close(fd);
+        set_error("Unable to read demo file '%s'%s", path, "");
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        set_error("Demo file '%s' is %s", path,
+                  S_ISDIR(info.st_mode) ? "a directory" : "not a regular file");
+        return nullptr;
     }
     // The size first, so a huge file is refused before anything is allocated.
-    long end = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
-    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
-        set_error("Unable to read demo file '%s'%s", path, "");
-        return false;
-    }
-    uint64_t size = static_cast<uint64_t>(end);
+    uint64_t size = static_cast<uint64_t>(info.st_size);
     if (size > DEMO_MAX_FILE_SIZE) {
-        std::fclose(file);
+        close(fd);
         set_error("Demo file '%s' is %s", path, "too large");
-        return false;
+        return nullptr;
     }
     uint8_t *bytes = new (std::nothrow) uint8_t[size ? size : 1];
     if (!bytes) {
-        std::fclose(file);
+        close(fd);
         set_error("Not enough memory for demo file '%s'%s", path, "");
-        return false;
+        return nullptr;
     }
-    size_t got = std::fread(bytes, 1, size, file);
-    std::fclose(file);
+    uint64_t got = 0;
+    while (got < size) {
+        ssize_t n = read(fd, bytes + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<uint64_t>(n);
+    }
+    close(fd);
     if (got != size) {
         delete[] bytes;
         set_error("Unable to read demo file '%s'%s", path, "");
-        return false;
+        return nullptr;
     }
+    *size_out = size;
+    return bytes;
+}
+
+} // namespace
+
+bool demo_start_playback(const char *path, DemoMode playback_mode) {
+    demo_finish();
+    notice_text[0] = '\0';
+    if (playback_mode != DEMO_PLAYING && playback_mode != DEMO_TIMING) playback_mode = DEMO_PLAYING;
+    uint64_t size = 0;
+    uint8_t *bytes = read_demo_file(path, &size);
+    if (!bytes) return false;
     uint32_t frames = 0;
     if (const char *problem = demo_check(bytes, size, &frames)) {
         delete[] bytes;
         set_error("Demo file '%s' is damaged: %s", path, problem);
         return false;
+    }
+    if (uint32_t tail = demo_cut_tail(size)) {
+        std::snprintf(notice_text, sizeof notice_text,
+                      "Demo file '%s' ends inside a frame record: its %u whole records are "
+                      "played, the last %u bytes are dropped",
+                      path, frames, tail);
     }
     demo_bytes = bytes;
     frame_total = frames;
@@ -225,10 +354,10 @@ bool demo_start_playback(const char *path, DemoMode playback_mode) {
 
 bool demo_finish() {
     bool complete = true;
-    if (out_file) {
-        if (std::fflush(out_file) != 0) write_failed = true;
-        if (std::fclose(out_file) != 0) write_failed = true;
-        out_file = nullptr;
+    restore_stop_handlers();
+    if (out_fd >= 0) {
+        if (close(out_fd) != 0) write_failed = true;
+        out_fd = -1;
         complete = !write_failed;
     }
     write_failed = false;
@@ -243,6 +372,10 @@ bool demo_finish() {
 
 const char *demo_error() {
     return error_text;
+}
+
+const char *demo_notice() {
+    return notice_text;
 }
 
 DemoMode demo_mode() {
@@ -263,6 +396,7 @@ void demo_after_poll(ControlState *states, int count) {
         last_held[0] = held[0];
         last_held[1] = held[1];
         frames_run += 1;
+        stop_if_signalled();
         return;
     }
     DemoFrame frame = take_played_frame();
@@ -291,6 +425,7 @@ void demo_fade_frame() {
     if (mode == DEMO_RECORDING) {
         write_record(take_recorded_time(), last_held);
         frames_run += 1;
+        stop_if_signalled();
         return;
     }
     DemoFrame frame = take_played_frame();

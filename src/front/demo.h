@@ -31,9 +31,13 @@ struct DemoFrame {
     uint16_t held[2];
 };
 
-// Checks a whole demo file in memory: null when it is one, else what is wrong
-// with it. `frames` (may be null) receives the record count.
+// Checks a whole demo file in memory: null when it can be played, else what
+// is wrong with it. `frames` (may be null) receives the count of whole
+// records. A file cut inside its last record (a recorder that was killed, a
+// full disk) can be played: demo_cut_tail tells how many bytes of it follow
+// the last whole record; they are never played.
 const char *demo_check(const uint8_t *bytes, uint64_t size, uint32_t *frames);
+uint32_t demo_cut_tail(uint64_t size);
 // Record n of a checked file.
 DemoFrame demo_frame_at(const uint8_t *bytes, uint32_t n);
 // Writes one record's 6 bytes.
@@ -42,15 +46,29 @@ void demo_encode(const DemoFrame &frame, uint8_t out[DEMO_RECORD_SIZE]);
 // Creates the file and starts recording; false (with demo_error() telling
 // why) when the file cannot be created. Call before start-up, so the game's
 // clock is the demo's from the first reading on.
+//
+// Each frame's record goes to the file with one write of its own, so the
+// file ends on a whole record of the last frame shown whenever the program
+// stops, killed or not. A record the system refuses (a full disk, a size
+// limit) is cut off again and ends the recording there, with a warning on
+// standard error; the run goes on with the demo's clock. While recording,
+// SIGINT and SIGTERM end the program at the next frame through the normal
+// shutdown, with the status 128 + the signal's number; a second signal
+// before that ends it at once.
 bool demo_start_recording(const char *path);
 // Reads and checks the whole file and starts playing it, paced (DEMO_PLAYING)
 // or as fast as possible (DEMO_TIMING). False with demo_error() on failure.
+// Only a regular file is read. A file cut inside its last record plays its
+// whole records; demo_notice() then says what was dropped.
 bool demo_start_playback(const char *path, DemoMode mode);
-// Ends any demo: a recording is flushed and closed; a time demo prints its
-// line. False when some record could not be written (the file is then
-// incomplete). The shutdown calls it on every way out.
+// Ends any demo: a recording is closed; a time demo prints its line. False
+// when some record could not be written (the file then ends before the last
+// frame shown). The shutdown calls it on every way out.
 bool demo_finish();
 const char *demo_error();
+// What the last demo_start_playback has to tell about a file it accepted
+// ("" when nothing): the dropped end of a cut file.
+const char *demo_notice();
 
 DemoMode demo_mode();
 // True while a demo records or plays: every consumer of time must then take

@@ -1,6 +1,7 @@
 #include "gfx/sprite.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,6 +14,7 @@
 Sprite *sprite_table[MAX_SPRITES];
 Sprite *flipped_sprite_table[MAX_SPRITES];
 uint32_t sprite_count = 0;
+uint64_t sprite_store_bytes = 0;
 
 static bool row_transparent(const uint8_t *row, int32_t width) {
     for (int32_t k = 0; k < width; ++k)
@@ -146,12 +148,15 @@ void sprite_encode(int32_t centre_x, int32_t centre_y, const Bitmap *bitmap, Spr
 }
 
 // The block is the run index, the encoding, then the index's runs: the
-// sprite and its index are made, found and freed together.
-Sprite *sprite_create(const Bitmap *bitmap, int32_t centre_x, int32_t centre_y) {
+// sprite and its index are made, found and freed together. `bytes` gets the
+// block's size.
+static Sprite *create_block(const Bitmap *bitmap, int32_t centre_x, int32_t centre_y,
+                            size_t *bytes) {
     constexpr size_t HEAD = sizeof(SpriteRunIndex);
     size_t size = sprite_size(bitmap);
     uint8_t *block = static_cast<uint8_t *>(std::malloc(HEAD + size));
     if (!block) return nullptr;
+    *bytes = HEAD + size;
     new (block) SpriteRunIndex{}; // none until it is written
     Sprite *sprite = reinterpret_cast<Sprite *>(block + HEAD);
     sprite_encode(centre_x, centre_y, bitmap, sprite);
@@ -160,13 +165,19 @@ Sprite *sprite_create(const Bitmap *bitmap, int32_t centre_x, int32_t centre_y) 
     if (runs < 0) return sprite;
     // Without the memory for the runs the sprite keeps no index, which only
     // means it is drawn by walking its segments.
-    uint8_t *bigger =
-        static_cast<uint8_t *>(std::realloc(block, HEAD + size + size_t(runs) * sizeof(SpriteRun)));
+    size_t with_runs = HEAD + size + size_t(runs) * sizeof(SpriteRun);
+    uint8_t *bigger = static_cast<uint8_t *>(std::realloc(block, with_runs));
     if (!bigger) return sprite;
+    *bytes = with_runs;
     sprite = reinterpret_cast<Sprite *>(bigger + HEAD);
     sprite_runs_write(sprite, counts, reinterpret_cast<SpriteRun *>(bigger + HEAD + size),
                       reinterpret_cast<SpriteRunIndex *>(bigger));
     return sprite;
+}
+
+Sprite *sprite_create(const Bitmap *bitmap, int32_t centre_x, int32_t centre_y) {
+    size_t bytes = 0;
+    return create_block(bitmap, centre_x, centre_y, &bytes);
 }
 
 void sprite_free(Sprite *sprite) {
@@ -181,32 +192,64 @@ static int32_t saturate_offset(int64_t value) {
     return int32_t(value);
 }
 
-int32_t sprite_store_add(Bitmap *bitmap, int32_t centre_x, int32_t centre_y) {
+// Stores the sprite and its mirror image. `loaded` (may be null) is a bitmap
+// of the caller's that a refusal releases before it ends the program.
+static int32_t store_sprite(Bitmap *bitmap, int32_t centre_x, int32_t centre_y, const char *name,
+                            Bitmap *loaded) {
     if (sprite_count >= MAX_SPRITES) fatal_error("Too many sprites (max. %u)", MAX_SPRITES);
     int32_t left, right, top, bottom;
     bitmap_trim(bitmap, &left, &right, &top, &bottom);
-    int32_t hot_y = saturate_offset(int64_t{centre_y} - top);
-    Sprite *sprite = sprite_create(bitmap, saturate_offset(int64_t{centre_x} - left), hot_y);
-    if (!sprite) fatal_error("Out of memory!");
-    bitmap_flip(bitmap);
     int32_t width = bitmap ? bitmap->width : 0;
-    // The mirror image keeps its hot spot on the same pixel.
-    Sprite *mirror = sprite_create(
-        bitmap, saturate_offset(int64_t{left} + width - int64_t{centre_x} - 1), hot_y);
-    if (!mirror) {
-        sprite_free(sprite);
+    int32_t height = bitmap ? bitmap->height : 0;
+    char label[160] = "A sprite";
+    if (name) std::snprintf(label, sizeof label, "Sprite '%s'", name);
+    if (int64_t{width} * height > SPRITE_PIXEL_LIMIT) {
+        bitmap_free(loaded);
+        fatal_error("%s is too large: %ix%i pixels once trimmed, at most %lld in one sprite\n",
+                    label, width, height, static_cast<long long>(SPRITE_PIXEL_LIMIT));
+    }
+    int32_t hot_y = saturate_offset(int64_t{centre_y} - top);
+    size_t bytes = 0, mirror_bytes = 0;
+    Sprite *sprite = create_block(bitmap, saturate_offset(int64_t{centre_x} - left), hot_y, &bytes);
+    if (!sprite) {
+        bitmap_free(loaded);
         fatal_error("Out of memory!");
     }
+    bitmap_flip(bitmap);
+    // The mirror image keeps its hot spot on the same pixel.
+    Sprite *mirror =
+        create_block(bitmap, saturate_offset(int64_t{left} + width - int64_t{centre_x} - 1), hot_y,
+                     &mirror_bytes);
+    if (!mirror) {
+        sprite_free(sprite);
+        bitmap_free(loaded);
+        fatal_error("Out of memory!");
+    }
+    uint64_t total = sprite_store_bytes + bytes + mirror_bytes;
+    if (total > SPRITE_STORE_BUDGET) {
+        sprite_free(sprite);
+        sprite_free(mirror);
+        bitmap_free(loaded);
+        fatal_error("%s does not fit: the sprites would take %llu bytes, more than their "
+                    "%llu MB\n",
+                    label, static_cast<unsigned long long>(total),
+                    static_cast<unsigned long long>(SPRITE_STORE_BUDGET >> 20));
+    }
+    sprite_store_bytes = total;
     sprite_table[sprite_count] = sprite;
     flipped_sprite_table[sprite_count] = mirror;
     return int32_t(sprite_count++);
+}
+
+int32_t sprite_store_add(Bitmap *bitmap, int32_t centre_x, int32_t centre_y, const char *name) {
+    return store_sprite(bitmap, centre_x, centre_y, name, nullptr);
 }
 
 int32_t load_sprite(const char *path, int32_t centre_x, int32_t centre_y) {
     if (sprite_count >= MAX_SPRITES) fatal_error("Too many sprites (max. %u)", MAX_SPRITES);
     Bitmap *bitmap = load_bitmap(path);
     if (!bitmap) fatal_error("Unable to load file '%s' (may be out of memory)", path);
-    int32_t index = sprite_store_add(bitmap, centre_x, centre_y);
+    int32_t index = store_sprite(bitmap, centre_x, centre_y, path, bitmap);
     bitmap_free(bitmap);
     return index;
 }
@@ -219,4 +262,5 @@ void release_sprites() {
         flipped_sprite_table[i] = nullptr;
     }
     sprite_count = 0;
+    sprite_store_bytes = 0;
 }

@@ -20,10 +20,18 @@ struct Sprite {
 };
 
 constexpr uint32_t MAX_SPRITES = 2000;
+// The store's memory budgets. One sprite holds at most this many pixels once
+// trimmed (1024x1024, some fourteen screens: no frame of a character comes
+// near it), and all stored sprites with their mirror images take at most
+// SPRITE_STORE_BUDGET bytes. Content beyond either ends with a message.
+constexpr int64_t SPRITE_PIXEL_LIMIT = 1024 * 1024;
+constexpr uint64_t SPRITE_STORE_BUDGET = uint64_t{512} << 20;
 
 extern Sprite *sprite_table[MAX_SPRITES];
 extern Sprite *flipped_sprite_table[MAX_SPRITES]; // mirror image of the same index
 extern uint32_t sprite_count;
+// Bytes the stored sprites and their mirror images take, run indexes included.
+extern uint64_t sprite_store_bytes;
 
 inline const int32_t *sprite_row_offsets(const Sprite *sprite) {
     return reinterpret_cast<const int32_t *>(sprite + 1);
@@ -61,8 +69,10 @@ void sprite_free(Sprite *sprite); // null accepted
 
 // Trims the bitmap, stores its sprite and the mirror image and returns the new
 // index. The bitmap is trimmed and flipped in place but not released. Fatal
-// when the store is full or memory is short.
-int32_t sprite_store_add(Bitmap *bitmap, int32_t centre_x, int32_t centre_y);
+// when the store is full, memory is short, or the sprite is beyond a budget;
+// `name` (may be null) is the file the messages name.
+int32_t sprite_store_add(Bitmap *bitmap, int32_t centre_x, int32_t centre_y,
+                         const char *name = nullptr);
 // Loads the image file through the image loader and stores it as above; an
 // image that cannot be loaded is fatal.
 int32_t load_sprite(const char *path, int32_t centre_x, int32_t centre_y);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,44 @@ int32_t read_option_number(const char *text) {
     return static_cast<int32_t>(value);
 }
 
+bool option_is_number(const char *text) {
+    char *end = nullptr;
+    errno = 0;
+    std::strtoll(text, &end, 10);
+    return end != text;
+}
+
+const char *display_size_problem(const CommandLine &line, char *out, uint32_t size) {
+    const char *texts[2] = {line.res_width_text ? line.res_width_text : "",
+                            line.res_height_text ? line.res_height_text : ""};
+    const int32_t values[2] = {line.res_width, line.res_height};
+    const char *const sides[2] = {"width", "height"};
+    for (int i = 0; i < 2; ++i) {
+        if (!option_is_number(texts[i])) {
+            std::snprintf(out, size, "-res: the %s '%s' is not a number", sides[i], texts[i]);
+            return out;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (values[i] <= 0) {
+            std::snprintf(out, size, "-res: the %s %i is not positive", sides[i], values[i]);
+            return out;
+        }
+    }
+    if (values[0] < 4) {
+        std::snprintf(out, size,
+                      "-res: the width %i is below 4 (a width is rounded down to a multiple of 4)",
+                      values[0]);
+        return out;
+    }
+    if (values[0] > DISPLAY_SIDE_LIMIT || values[1] > DISPLAY_SIDE_LIMIT) {
+        std::snprintf(out, size, "-res: the size %ix%i is larger than %i on a side", values[0],
+                      values[1], DISPLAY_SIDE_LIMIT);
+        return out;
+    }
+    return nullptr;
+}
+
 bool parse_command_line(int argc, char **argv, CommandLine *out) {
     *out = CommandLine{};
     for (int i = 1; i < argc;) {
@@ -67,6 +106,8 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
             out->has_res = true;
             out->res_width = read_option_number(argv[i + 1]);
             out->res_height = read_option_number(argv[i + 2]);
+            out->res_width_text = argv[i + 1];
+            out->res_height_text = argv[i + 2];
             i += 3;
         } else if (strcasecmp(arg, "-pak") == 0 && i + 1 < argc) {
             out->pack_path = argv[i + 1];
@@ -110,6 +151,10 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
 }
 
 int program_main(int argc, char **argv) {
+    // A write beyond the file-size limit is a failed write that the writer
+    // reports (the demo, the settings, the statistics), not the end of the
+    // program.
+    std::signal(SIGXFSZ, SIG_IGN);
     CommandLine line;
     if (!parse_command_line(argc, argv, &line)) return 1;
     if (line.help) {
@@ -118,6 +163,11 @@ int program_main(int argc, char **argv) {
         return 0;
     }
     if (line.has_res) {
+        char problem[160];
+        if (display_size_problem(line, problem, sizeof problem)) {
+            std::printf("%s!\n", problem);
+            return 1;
+        }
         screen_free(output_screen);
         output_screen = screen_alloc(line.res_width, line.res_height);
         if (!output_screen) {
@@ -155,6 +205,7 @@ int program_main(int argc, char **argv) {
             stats_close();
             return 1;
         }
+        if (demo_notice()[0]) std::fprintf(stderr, "Warning: %s.\n", demo_notice());
     }
     // Played demos bring their own pace; a time demo has none at all.
     if (demo_mode() == DEMO_PLAYING || demo_mode() == DEMO_TIMING) {

@@ -9,6 +9,8 @@ struct CommandLine {
     bool has_res;
     int32_t res_width;
     int32_t res_height;
+    const char *res_width_text; // the two values as given, for the messages
+    const char *res_height_text;
     // -record, -playdemo, -timedemo: one demo per run, the last one given wins.
     int32_t demo_mode;     // a DemoMode
     const char *demo_path; // null: none
@@ -29,5 +31,14 @@ bool parse_command_line(int argc, char **argv, CommandLine *out);
 // Reads a decimal integer the way the command line does: text that is not a
 // number reads as 0, values beyond 32 bits saturate.
 int32_t read_option_number(const char *text);
+// Whether read_option_number finds a number at the start of the text at all.
+bool option_is_number(const char *text);
+
+// The largest display -res may ask for, on either side.
+constexpr int32_t DISPLAY_SIDE_LIMIT = 8192;
+// Null when the -res size of `line` can be tried; else the message that
+// refuses it (a value that is not a number, not positive, or beyond
+// DISPLAY_SIDE_LIMIT), without the newline.
+const char *display_size_problem(const CommandLine &line, char *out, uint32_t size);
 // Returns the exit code of the error paths; otherwise never returns.
 int program_main(int argc, char **argv);

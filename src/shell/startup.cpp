@@ -149,11 +149,20 @@ void startup() {
 }
 
 void shutdown_program(int status, const char *message) {
-    settings_save();
-    // Written while the players' records still stand, and before the
-    // working directory changes.
+    // The run's own files are closed first, while the players' records still
+    // stand and before the working directory changes: the settings write
+    // that follows cannot cost them their last line or record, whatever
+    // becomes of it.
     stats_close();
-    if (!demo_finish()) std::printf("Warning: the demo file could not be written completely!\n");
+    if (!demo_finish()) {
+        const char *warning = "Warning: the demo file could not be written completely!\n";
+        std::printf("%s", warning);
+        std::fflush(stdout);
+        std::fputs(warning, stderr);
+        // The run itself may have gone well; its record did not.
+        if (status == 0) status = 1;
+    }
+    settings_save();
 
     step("Release level data...");
     release_level_order();

@@ -198,8 +198,6 @@ TEST_F(DemoTest, BadDemoFilesAreRefusedWithTheirProblem) {
         {"empty", "", "not a demo file"},
         {"short header", std::string("SWDEMO1", 7), "not a demo file"},
         {"other magic", std::string("SWDEMO2\0", 8) + std::string(6, '\0'), "not a demo file"},
-        {"cut record", std::string("SWDEMO1\0", 8) + std::string(11, '\0'),
-         "ends inside a frame record"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -137,17 +138,22 @@ TEST(OptionsProgram, HelpExitsZeroAndBadFilesExitOneNamingThem) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output, HELP_TEXT);
 
-    write_file(dir.file("cut.dem"), std::string("SWDEMO1\0", 8) + "abc");
     write_file(dir.file("other.dem"), "not a demo at all");
+    ASSERT_EQ(mkdir(dir.file("folder.dem").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(dir.file("pipe.dem").c_str(), 0644), 0);
     struct Case {
         std::string args;
         std::string message;
     };
     const Case cases[] = {
         {"-playdemo missing.dem", "Unable to open demo file 'missing.dem'!\n"},
-        {"-timedemo cut.dem", "Demo file 'cut.dem' is damaged: ends inside a frame record!\n"},
         {"-playdemo other.dem", "Demo file 'other.dem' is damaged: not a demo file!\n"},
-        {"-record no/such/dir/r.dem", "Unable to create demo file 'no/such/dir/r.dem'!\n"},
+        {"-timedemo folder.dem", "Demo file 'folder.dem' is a directory!\n"},
+        {"-playdemo folder.dem", "Demo file 'folder.dem' is a directory!\n"},
+        {"-timedemo pipe.dem", "Demo file 'pipe.dem' is not a regular file!\n"},
+        {"-record no/such/dir/r.dem",
+         "Unable to create demo file 'no/such/dir/r.dem' (No such file or directory)!\n"},
+        {"-record folder.dem", "Unable to create demo file 'folder.dem' (it is a directory)!\n"},
         {"-statdump no/such/dir/s.txt", "Unable to create statistics file 'no/such/dir/s.txt'!\n"},
     };
     for (const Case &c : cases) {

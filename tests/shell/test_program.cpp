@@ -136,13 +136,36 @@ TEST(Program, BadOptionsExitOne) {
     }
 }
 
-TEST(Program, UnallocatableResolutionIsRefused) {
+// A -res size that cannot be a display is refused before anything else, with
+// what is wrong with it; "Not enough memory" is kept for a size that fails to
+// be allocated.
+TEST(Program, UnusableResolutionIsRefusedSayingWhatIsWrong) {
     ScratchDir dir;
-    for (const char *args : {"-res 0 480", "-res -4 -4", "-res 2000000000 2000000000"}) {
-        CommandResult r = run_game(args);
-        EXPECT_EQ(r.status, 1) << args;
-        EXPECT_NE(r.output.find("Not enough memory for"), std::string::npos) << args;
+    struct Case {
+        const char *args;
+        const char *message;
+    } cases[] = {
+        {"-res abc def", "-res: the width 'abc' is not a number!\n"},
+        {"-res 640 def", "-res: the height 'def' is not a number!\n"},
+        {"-res -640 -480", "-res: the width -640 is not positive!\n"},
+        {"-res 0 480", "-res: the width 0 is not positive!\n"},
+        {"-res 640 -4", "-res: the height -4 is not positive!\n"},
+        {"-res 3 10",
+         "-res: the width 3 is below 4 (a width is rounded down to a multiple of 4)!\n"},
+        {"-res 16384 16384", "-res: the size 16384x16384 is larger than 8192 on a side!\n"},
+        {"-res 640 8193", "-res: the size 640x8193 is larger than 8192 on a side!\n"},
+        {"-res 2000000000 2000000000",
+         "-res: the size 2000000000x2000000000 is larger than 8192 on a side!\n"},
+    };
+    for (const Case &c : cases) {
+        CommandResult r = run_game(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.output, c.message) << c.args;
     }
+    // The largest size passes the check and goes on to the pack-file check.
+    CommandResult r = run_game("-res 8192 8192 -pak none.pak");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("packfile 'none.pak' not found"), std::string::npos) << r.output;
 }
 
 TEST(Shutdown, ErrorExitsOneNormalQuitExitsZeroAndSettingsAreSaved) {
