@@ -151,6 +151,20 @@ void error_screen_palette(Palette *out) {
     std::memset(out->rgb, 0, 3);
 }
 
+int32_t error_screen_wait() {
+    int32_t polls = 0;
+    while (display_width() > 0) {
+        present_main_screen();
+        poll_input(control_states, 2);
+        ++polls;
+        bool pressed =
+            take_last_key() != 0 || control_states[0].pressed || control_states[1].pressed;
+        if (pressed && polls > ERROR_SCREEN_GRACE_POLLS) break;
+        platform_delay(ERROR_SCREEN_POLL_MS);
+    }
+    return polls;
+}
+
 void show_error_screen(const char *message) {
     script_copy_text(shown_message, sizeof shown_message, message);
     // Nothing feeds the music while the screen waits.
@@ -161,13 +175,6 @@ void show_error_screen(const char *message) {
     palette_apply(&palette, settings.gamma, settings.gamma, settings.gamma, settings.brightness,
                   settings.brightness, settings.brightness);
     set_quit_handler(quit_from_error_screen);
-    for (int32_t polls = 0; display_visible(); ++polls) {
-        present_main_screen();
-        poll_input(control_states, 2);
-        bool pressed =
-            take_last_key() != 0 || control_states[0].pressed || control_states[1].pressed;
-        if (pressed && polls >= ERROR_SCREEN_GRACE_POLLS) break;
-        platform_delay(ERROR_SCREEN_POLL_MS);
-    }
+    error_screen_wait();
     set_quit_handler(nullptr);
 }

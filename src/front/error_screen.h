@@ -23,8 +23,9 @@ bool error_screen_wanted();
 constexpr int32_t ERROR_SCREEN_MARGIN = 8;     // pixels kept free at every edge
 constexpr int32_t ERROR_SCREEN_MAX_LINES = 64; // more lines than any screen holds
 constexpr const char *ERROR_SCREEN_PROMPT = "Press a key";
-// Polls at the start of the screen whose presses do not count yet, so that a
-// key hammered as the error came does not close it unread.
+// Polls at the start of the screen whose presses do not count yet, so that
+// keys hammered while the content loaded (still in the event queue) do not
+// close it unread.
 constexpr int32_t ERROR_SCREEN_GRACE_POLLS = 10;
 constexpr uint32_t ERROR_SCREEN_POLL_MS = 20;
 
@@ -50,6 +51,11 @@ void draw_error_screen(Screen *screen, const char *message);
 // its first 128 entries, the colours the fonts are drawn for, and entry 0
 // black.
 void error_screen_palette(Palette *out);
+// Presents main_screen and polls the input until a key or button is pressed
+// after the first ERROR_SCREEN_GRACE_POLLS polls, or the window is gone.
+// Returns the polls made, the one with the press included.
+int32_t error_screen_wait();
 // Draws the screen into main_screen, shows it in that palette and waits for
-// a press (or the window's closing: then the shutdown runs from here).
+// a press. A closing of the window ends the wait too, by running the
+// shutdown from there with status 1 and the message.
 void show_error_screen(const char *message);

@@ -108,10 +108,11 @@ void write_fault(const Fault &f, const std::string &dir) {
 }
 
 std::string game_command(const std::string &dir, const std::string &args) {
-    // Standard error must hold the report alone: no summary of leak suppressions.
-    return "export LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\"; cd '" + dir + "' && '" +
-           environment("SCRAPWICK_GAME") + "' -pak '" + demo_pack_path() + "' " + args +
-           " </dev/null >out.txt 2>err.txt";
+    // Standard error must hold the report alone: no summary of leak
+    // suppressions. A game that waited for a key is stopped.
+    return "export LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\"; cd '" + dir +
+           "' && timeout 120 '" + environment("SCRAPWICK_GAME") + "' -pak '" + demo_pack_path() +
+           "' " + args + " </dev/null >out.txt 2>err.txt";
 }
 
 std::string ending_of(const std::string &text, size_t length) {

@@ -1,12 +1,14 @@
 // The error screen's pieces: the message broken into lines that fit, the
 // picture (font 0 over black from the top-left margin, the prompt centred on
 // the bottom line), its palette, and the rule that a display nobody sees (the
-// dummy driver the tests run on) goes on to the shutdown at once. The wait
-// for a key under a real display is the end-to-end test's.
+// dummy driver the tests run on) goes on to the shutdown at once; the wait
+// for a press, with the input supplied here. The window under a real display
+// is the end-to-end test's.
 #include <SDL.h>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/globals.h"
@@ -16,6 +18,7 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/screen.h"
+#include "platform/input.h"
 #include "platform/video.h"
 #include "support/gif_builder.h"
 #include "support/model_builder.h"
@@ -197,13 +200,66 @@ struct DummyDisplay : ::testing::Test {
 TEST_F(DummyDisplay, AWindowNobodySeesGoesOnToTheShutdownAtOnce) {
     ASSERT_TRUE(set_video_mode(320, 240));
     ASSERT_GT(display_width(), 0);
-    EXPECT_FALSE(display_visible());
-    EXPECT_FALSE(error_screen_wanted());
+    // Asserted: were it shown, the report below would wait for a key.
+    ASSERT_FALSE(display_visible());
+    ASSERT_FALSE(error_screen_wanted());
     // The report still reaches standard error, whole.
     testing::internal::CaptureStderr();
     report_error("levels/1.txt:5: Command 'spwan' not understood!\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "levels/1.txt:5: Command 'spwan' not understood!\n");
+}
+
+// The polls the wait makes, and on which of them a button is newly down.
+int32_t polls_seen = 0;
+std::vector<int32_t> press_polls;
+
+void pressing_hook(ControlState *states, int) {
+    ++polls_seen;
+    for (int32_t p : press_polls)
+        if (p == polls_seen) states[0].pressed |= CONTROL_ATTACK;
+}
+
+TEST_F(DummyDisplay, TheWaitEndsAtTheFirstPressAfterTheGracePolls) {
+    ASSERT_TRUE(set_video_mode(320, 240));
+    const int32_t first = ERROR_SCREEN_GRACE_POLLS + 1;
+    struct Case {
+        std::vector<int32_t> presses;
+        int32_t polls;
+    } cases[] = {
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, first},
+        {{3, first + 4}, first + 4},
+        {{first - 1, first}, first},
+    };
+    set_poll_hook(pressing_hook);
+    for (const Case &c : cases) {
+        polls_seen = 0;
+        press_polls = c.presses;
+        EXPECT_EQ(error_screen_wait(), c.polls);
+        EXPECT_EQ(polls_seen, c.polls);
+    }
+    set_poll_hook(nullptr);
+    press_polls.clear();
+}
+
+TEST_F(DummyDisplay, ClosingTheWindowRunsTheShutdownWithTheMessage) {
+    ASSERT_TRUE(set_video_mode(320, 240));
+    const char *message = "levels/1.txt:5: Command 'spwan' not understood!\n";
+    // In a child of its own: the default reaction to a quit request ends the
+    // process with status 0, which must not pass for this test's own end.
+    EXPECT_EXIT(
+        {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            if (SDL_PushEvent(&quit) < 0) _exit(10);
+            try {
+                show_error_screen(message);
+            } catch (const ProgramExit &e) {
+                _exit(e.status == 1 && std::strcmp(e.what(), message) == 0 ? 7 : 8);
+            }
+            _exit(9); // the wait ended without the shutdown
+        },
+        testing::ExitedWithCode(7), "");
 }
 
 TEST_F(DummyDisplay, ShownTheScreenIsDrawnInItsPalette) {
@@ -212,7 +268,12 @@ TEST_F(DummyDisplay, ShownTheScreenIsDrawnInItsPalette) {
     ASSERT_EQ(font_load(0, "font"), 1);
     game_palette = random_palette(3);
     const char *message = "models/thug.txt:4: Unable to load file 'f/gone'\n";
-    show_error_screen(message); // returns at once: the dummy display shows nobody
+    set_poll_hook(pressing_hook);
+    polls_seen = 0;
+    press_polls = {ERROR_SCREEN_GRACE_POLLS + 1};
+    show_error_screen(message);
+    set_poll_hook(nullptr);
+    EXPECT_EQ(polls_seen, ERROR_SCREEN_GRACE_POLLS + 1);
 
     Screen *want = screen_alloc(320, 240);
     draw_error_screen(want, message);
