@@ -59,6 +59,10 @@ struct PlaceCase {
     const char *expected; // the game's whole report
 };
 
+void PrintTo(const PlaceCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class ErrorPlaces : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(ErrorPlaces, TheGameNamesTheFileAndLineLintNames) {

@@ -276,6 +276,32 @@ struct Dismissal {
     std::vector<std::string> xdotool;
 };
 
+// A window manager on the test's display, for as long as the test runs:
+// windows are closed through it.
+struct WindowManager {
+    pid_t pid = -1;
+    void start(const std::string &display) {
+        pid = fork();
+        if (pid != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            return;
+        }
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        setenv("DISPLAY", display.c_str(), 1);
+        execlp("openbox", "openbox", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ~WindowManager() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
 void PrintTo(const Dismissal &d, std::ostream *os) {
     *os << d.name;
 }
@@ -288,21 +314,10 @@ TEST_P(ErrorWindow, ShowsTheErrorUntilThePlayerDismissesIt) {
     XvfbServer server;
     std::string problem;
     if (!server.start(640, 480, &problem)) GTEST_SKIP() << "no X server: " << problem;
-    pid_t manager = -1;
+    WindowManager manager;
     if (d.window_manager) {
         ASSERT_TRUE(program_on_path("openbox")) << "openbox is installed by tools/install-deps.sh";
-        manager = fork();
-        if (manager == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            setenv("DISPLAY", server.display_name().c_str(), 1);
-            execlp("openbox", "openbox", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        manager.start(server.display_name());
     }
     Fault f = bruno_on_demand();
     std::vector<uint8_t> want = expected_screen(f.report);
@@ -319,17 +334,15 @@ TEST_P(ErrorWindow, ShowsTheErrorUntilThePlayerDismissesIt) {
                        << read_file(dir.file("out.txt")) << read_file(dir.file("err.txt"));
     // It waits for the player, the report already on standard error.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_TRUE(process.running()) << "the error screen did not wait";
+    bool waited = process.running();
+    EXPECT_TRUE(waited) << "the error screen did not wait";
     EXPECT_EQ(read_file(dir.file("err.txt")), f.report);
 
-    if (!program_on_path("xdotool")) {
-        if (manager > 0) {
-            kill(manager, SIGTERM);
-            waitpid(manager, nullptr, 0);
-        }
+    if (!waited || !program_on_path("xdotool")) {
+        if (!waited) return;
         GTEST_SKIP() << "xdotool is needed to press a key in the window";
     }
-    std::string command = "DISPLAY=" + server.display_name() + " xdotool";
+    std::string command = "DISPLAY=" + server.display_name() + " timeout 30 xdotool";
     for (const std::string &word : d.xdotool)
         command += " " + word;
     CommandResult pressed = run_command(command + " 2>&1");
@@ -342,10 +355,6 @@ TEST_P(ErrorWindow, ShowsTheErrorUntilThePlayerDismissesIt) {
     // The shutdown ran in full: the settings were written.
     struct stat st;
     EXPECT_EQ(stat(dir.file("settings.sav").c_str(), &st), 0);
-    if (manager > 0) {
-        kill(manager, SIGTERM);
-        waitpid(manager, nullptr, 0);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
