@@ -3,7 +3,7 @@
 # Further package names given as arguments are installed the same way
 # (`make fuzz` asks for clang and its libFuzzer runtime).
 set -e
-PACKAGES="cmake ninja-build g++ pkg-config libsdl1.2-compat-dev libsdl2-dev libgtest-dev libbenchmark-dev libgif-dev libpng-dev xvfb openbox $*"
+PACKAGES="cmake ninja-build g++ pkg-config libsdl1.2-compat-dev libsdl2-dev libgtest-dev libbenchmark-dev libgif-dev libpng-dev xvfb openbox xdotool $*"
 missing=""
 for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -275,6 +275,22 @@ struct ReadingEntry {
     ReadingEntry &operator=(const ReadingEntry &) = delete;
 };
 
+// No loaded model and no known entry of that name: say which of the two ways
+// that comes about it is.
+[[noreturn]] void fail_unknown_model(const char *name) {
+    const RenamedModel *renamed = find_renamed_model(name);
+    if (!renamed)
+        fatal_error("Fatal: no cache entry for '%s' (no model of that name in %s)", name,
+                    MODEL_LIST_FILE);
+    if (!renamed->own_name[0])
+        fatal_error("Fatal: no cache entry for '%s' (%s lists it with the file '%s', which "
+                    "gives the model no name)",
+                    name, MODEL_LIST_FILE, renamed->path);
+    fatal_error("Fatal: no cache entry for '%s' (%s lists it with the file '%s', whose "
+                "\"name\" line calls the model '%s')",
+                name, MODEL_LIST_FILE, renamed->path, renamed->own_name);
+}
+
 } // namespace
 
 int32_t animation_id_of(const char *keyword) {
@@ -297,7 +313,7 @@ int32_t model_type_of(const char *keyword) {
 void load_model(const char *name) {
     if (find_model(name)) return;
     const char *known = find_known_model(name);
-    if (!known) fatal_error("Fatal: no cache entry for '%s'", name);
+    if (!known) fail_unknown_model(name);
     // The known entry may move while nested loads forget theirs: copy both.
     char path[KNOWN_PATH_LENGTH + 1];
     script_copy_text(path, sizeof path, known);
@@ -339,4 +355,5 @@ void load_model(const char *name) {
     }
     script.release();
     forget_known_model(requested);
+    if (!same_name(model->name, requested)) note_renamed_model(requested, path, model->name);
 }

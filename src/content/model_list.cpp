@@ -21,6 +21,10 @@ namespace {
 
 constexpr int32_t LIST_FIELD = 127; // characters kept of a name or path in the list file
 
+// A model loads once, so there are never more notes than models.
+RenamedModel renamed_models[MAX_MODELS];
+int32_t renamed_count = 0;
+
 int32_t index_of(const Model *model) {
     if (!model) return -1;
     for (int32_t i = 0; i < model_count; ++i)
@@ -82,6 +86,20 @@ void forget_known_model(const char *name) {
         }
 }
 
+void note_renamed_model(const char *listed, const char *path, const char *own_name) {
+    if (renamed_count >= MAX_MODELS) return;
+    RenamedModel &note = renamed_models[renamed_count++];
+    script_copy_text(note.listed, sizeof note.listed, listed);
+    script_copy_text(note.path, sizeof note.path, path);
+    script_copy_text(note.own_name, sizeof note.own_name, own_name);
+}
+
+const RenamedModel *find_renamed_model(const char *listed) {
+    for (int32_t i = 0; i < renamed_count; ++i)
+        if (script_word_is(renamed_models[i].listed, listed)) return &renamed_models[i];
+    return nullptr;
+}
+
 Model *find_model(const char *name) {
     for (int32_t i = 0; i < model_count; ++i)
         if (loaded_models[i] && script_word_is(loaded_models[i]->name, name)) return loaded_models[i];
@@ -132,4 +150,5 @@ void release_models() {
     model_count = 0;
     animation_count = 0;
     known_model_count = 0;
+    renamed_count = 0;
 }

@@ -43,6 +43,18 @@ void cache_model(const char *name, const char *path);
 const char *find_known_model(const char *name);
 // Removes the first known entry of that name; the last entry takes its place.
 void forget_known_model(const char *name);
+// A model whose file gave it another name than the one data/models.txt lists
+// it under: the listed name, its file and the name it goes by. Kept so that
+// a request for the listed name can say what became of it.
+struct RenamedModel {
+    char listed[MODEL_NAME_LENGTH + 1];
+    char path[KNOWN_PATH_LENGTH + 1];
+    char own_name[MODEL_NAME_LENGTH + 1];
+};
+// Notes a model loaded under `listed` whose file named it `own_name`.
+void note_renamed_model(const char *listed, const char *path, const char *own_name);
+// The first note for that listed name (case ignored), or null.
+const RenamedModel *find_renamed_model(const char *listed);
 // First loaded model of that name (case ignored), or null.
 Model *find_model(const char *name);
 // The next / previous selectable player model after `current` (null: start
@@ -50,5 +62,5 @@ Model *find_model(const char *name);
 Model *next_player_model(const Model *current);
 Model *previous_player_model(const Model *current);
 // Shutdown: frees every model with its remap tables, every animation and
-// every known entry; all counts become 0.
+// every known entry; all counts become 0 and the renaming notes are dropped.
 void release_models();

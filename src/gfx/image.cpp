@@ -9,9 +9,23 @@
 
 OpenImage open_image = {-1, {0, 0, 0}};
 
+static const char *failure = "";
+
+const char *image_failure() {
+    return failure;
+}
+
 void image_close() {
     if (open_image.handle >= 0) pak_close(open_image.handle);
     open_image.handle = -1;
+}
+
+// Whether anything of that name opens, GIF or not.
+static bool file_exists(const char *name) {
+    int handle = pak_open(name, pack_path);
+    if (handle < 0) return false;
+    pak_close(handle);
+    return true;
 }
 
 // Opens `name` and keeps it when it starts with a GIF header.
@@ -26,12 +40,32 @@ static bool try_open(const char *name) {
 
 bool image_open(const char *path) {
     image_close();
-    if (!path || std::strlen(path) >= static_cast<size_t>(IMAGE_PATH_LIMIT)) return false;
+    failure = "";
+    if (!path || std::strlen(path) >= static_cast<size_t>(IMAGE_PATH_LIMIT)) {
+        failure = "the path is too long: images are found by paths of up to 123 characters";
+        return false;
+    }
     if (try_open(path)) return true;
     // A file of the exact name that is no GIF gives way to the ".gif" one.
     char name[IMAGE_PATH_LIMIT + 8];
     std::snprintf(name, sizeof name, "%s.gif", path);
-    return try_open(name);
+    if (try_open(name)) return true;
+    // Only now, on the way to an error message, is it worth asking why.
+    if (pak_handles_in_use() >= PAK_HANDLES)
+        failure = "every file handle is in use";
+    else if (file_exists(path) || file_exists(name))
+        failure = "the file is not a GIF image";
+    else
+        failure = "no file of that name in the pack or on disk";
+    return false;
+}
+
+static const char *const DAMAGED = "the GIF image data is damaged or cut short";
+
+// Why a picture of this size could not be made.
+static const char *size_failure(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return "the GIF header gives the picture no size";
+    return "not enough memory for a picture of its size";
 }
 
 Bitmap *load_bitmap(const char *path) {
@@ -43,6 +77,7 @@ Bitmap *load_bitmap(const char *path) {
     Bitmap *bitmap = bitmap_alloc(width, height);
     if (!bitmap) {
         image_close();
+        failure = size_failure(width, height);
         return nullptr;
     }
     std::memset(bitmap->pixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -50,6 +85,7 @@ Bitmap *load_bitmap(const char *path) {
     image_close();
     if (!ok) {
         bitmap_free(bitmap);
+        failure = DAMAGED;
         return nullptr;
     }
     return bitmap;
@@ -61,6 +97,10 @@ Screen *load_screen(const char *path, Palette *palette) {
     Screen *screen = screen_alloc(open_image.header.width, open_image.header.height);
     if (!screen) {
         image_close();
+        int32_t width = open_image.header.width, height = open_image.header.height;
+        failure = width > 0 && width < 4 && height > 0
+                      ? "the picture is narrower than 4 pixels, the least a screen holds"
+                      : size_failure(width, height);
         return nullptr;
     }
     screen_clear(screen);
@@ -68,6 +108,7 @@ Screen *load_screen(const char *path, Palette *palette) {
     image_close();
     if (!ok) {
         screen_free(screen);
+        failure = DAMAGED;
         return nullptr;
     }
     return screen;

@@ -30,6 +30,11 @@ extern OpenImage open_image;
 bool image_open(const char *path);
 void image_close(); // harmless when nothing is open
 
+// Why the last image_open, load_bitmap or load_screen failed, in words a
+// modder can act on, for the messages that name the file ("no file of that
+// name in the pack or on disk", "not a GIF image", ...); "" after a success.
+const char *image_failure();
+
 // A new Bitmap of the image's logical size (each side capped at 4096), with
 // pixels no image block covers set to 0; null on any failure. The file is
 // closed in every case.

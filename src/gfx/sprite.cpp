@@ -248,7 +248,8 @@ int32_t sprite_store_add(Bitmap *bitmap, int32_t centre_x, int32_t centre_y, con
 int32_t load_sprite(const char *path, int32_t centre_x, int32_t centre_y) {
     if (sprite_count >= MAX_SPRITES) fatal_error("Too many sprites (max. %u)", MAX_SPRITES);
     Bitmap *bitmap = load_bitmap(path);
-    if (!bitmap) fatal_error("Unable to load file '%s' (may be out of memory)", path);
+    if (!bitmap)
+        fatal_error("Unable to load file '%s' (may be out of memory) (%s)", path, image_failure());
     int32_t index = store_sprite(bitmap, centre_x, centre_y, path, bitmap);
     bitmap_free(bitmap);
     return index;

@@ -29,6 +29,9 @@ bool toggle_fullscreen();
 // shape. The SDL 1.2 display always shows the frame at its own size.
 void set_fractional_scaling(bool on);
 bool fractional_scaling_on();
+// True while a display mode is set on a driver that shows it to someone:
+// false without one and on the drivers that draw nowhere (dummy, offscreen).
+bool display_visible();
 // Width and height of the display mode last set, 0 without one.
 int32_t display_width();
 int32_t display_height();

@@ -1,5 +1,6 @@
 #include "resource/script.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -226,6 +227,19 @@ const char *script_current_path() {
 
 int32_t script_current_line() {
     return open_count ? open_scripts[open_count - 1].line : 0;
+}
+
+bool script_place(char *out, size_t size) {
+    if (size == 0) return false;
+    out[0] = 0;
+    const char *path = script_current_path();
+    if (!path[0]) return false;
+    int32_t line = script_current_line();
+    if (line > 0)
+        std::snprintf(out, size, "%s:%d", path, int(line));
+    else
+        std::snprintf(out, size, "%s", path);
+    return true;
 }
 
 void script_abandon_open() {

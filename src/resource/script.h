@@ -62,6 +62,11 @@ void script_copy_text(char *field, size_t width, const char *text);
 // none. Read it in the exit handler to know where a fatal_error came from.
 const char *script_current_path();
 int32_t script_current_line();
+// The same place as one piece of text, "PATH:LINE" ("PATH" alone while no
+// line has been counted), the form lint and the game's error reports print;
+// false (and `out` empty) when no script is being read. Fits fatal_error's
+// place source.
+bool script_place(char *out, size_t size);
 // Frees the text of every script still open and forgets them all: for a
 // caller that caught a fatal error thrown out of loaders, whose texts then
 // have no owner left. Texts must only ever be released with script_release.

@@ -323,8 +323,10 @@ TEST_F(LevelFile, PanelAndImageRefusals) {
         {with_panels({"background bgs/thin"}), "Error loading file 'bgs/thin'"},
         {with_panels({"water w/missing 3"}), "Error loading file 'w/missing'"},
         {with_panels({"teleport 3"}), "Command 'teleport' not understood!"},
-        {with_panels({"spawn Nobody"}), "Fatal: no cache entry for 'Nobody'"},
-        {with_panels({"item Nothing"}), "Fatal: no cache entry for 'Nothing'"},
+        {with_panels({"spawn Nobody"}),
+         "Fatal: no cache entry for 'Nobody' (no model of that name in data/models.txt)"},
+        {with_panels({"item Nothing"}),
+         "Fatal: no cache entry for 'Nothing' (no model of that name in data/models.txt)"},
     };
     for (const ErrorPair &c : cases) {
         fresh();

@@ -378,7 +378,8 @@ TEST_F(ModelFile, FatalMessagesNameTheirArguments) {
         {{"name Hero", "name Hero"}, "Duplicate model name 'Hero'"},
         {{"name Hero", "name HERO"}, "Duplicate model name 'HERO'"},
         {{"name Hero", "anim idle", "frame f/none"},
-         "Unable to load file 'f/none' (may be out of memory)"},
+         "Unable to load file 'f/none' (may be out of memory)"
+         " (no file of that name in the pack or on disk)"},
     };
     for (const ErrorCase &c : cases) {
         reset_content();
@@ -401,7 +402,8 @@ TEST_F(ModelFile, TwoFilesWithTheSameNameAreRefused) {
 }
 
 TEST_F(ModelFile, MissingFilesAndEntries) {
-    EXPECT_EQ(fatal_message_of([] { load_model("Ghost"); }), "Fatal: no cache entry for 'Ghost'");
+    EXPECT_EQ(fatal_message_of([] { load_model("Ghost"); }),
+              "Fatal: no cache entry for 'Ghost' (no model of that name in data/models.txt)");
     cache_model("Ghost", "models/ghost.txt");
     EXPECT_EQ(fatal_message_of([] { load_model("Ghost"); }),
               "Unable to open file 'models/ghost.txt'");
@@ -411,7 +413,10 @@ TEST_F(ModelFile, MissingFilesAndEntries) {
 TEST_F(ModelFile, ModelListedUnderAnotherNameIsLoadedUnderItsOwn) {
     Model *m = load({"name Champion"});
     EXPECT_EQ(find_model("Champion"), m);
-    EXPECT_EQ(fatal_message_of([] { load_model("Hero"); }), "Fatal: no cache entry for 'Hero'");
+    // The listed name is gone with its known entry: the message says what became of it.
+    EXPECT_EQ(fatal_message_of([] { load_model("Hero"); }),
+              "Fatal: no cache entry for 'Hero' (data/models.txt lists it with the file "
+              "'models/hero.txt', whose \"name\" line calls the model 'Champion')");
 }
 
 TEST_F(ModelFile, LoadChainBackToAModelBeingReadIsRefused) {

@@ -235,7 +235,8 @@ TEST_F(SpriteStoreTest, LoadSpriteReadsTheImageFileThroughTheImageLoader) {
         load_sprite("data/sprites/missing", 0, 0);
         FAIL() << "no fatal error";
     } catch (const ProgramExit &e) {
-        EXPECT_STREQ(e.what(), "Unable to load file 'data/sprites/missing' (may be out of memory)");
+        EXPECT_STREQ(e.what(), "Unable to load file 'data/sprites/missing' (may be out of memory)"
+                               " (no file of that name in the pack or on disk)");
     }
     EXPECT_EQ(sprite_count, 1u);
 }

@@ -271,7 +271,8 @@ TEST_F(StartupRun, AFailingStepEndsStartUpRightAfterItsLineAndStillSavesTheSetti
     } cases[] = {
         {"data/sprites/font3.gif", "Loading font...", "Unable to load font #3!\n"},
         {"data/sprites/shadow4.gif", "Loading sprites...",
-         "Unable to load file 'data/sprites/shadow4' (may be out of memory)"},
+         "Unable to load file 'data/sprites/shadow4' (may be out of memory)"
+         " (no file of that name in the pack or on disk)"},
         {"data/models.txt", "Loading models...", "Error loading model list from data/models.txt"},
         {"data/levels.txt", "Loading level order...",
          "Error loading level list from data/levels.txt"},

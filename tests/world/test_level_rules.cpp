@@ -109,7 +109,8 @@ TEST_F(LevelMusic, TheTunePlaysFromItsLineEvenWhenALaterLineEndsTheLoad) {
         const char *message;
     } cases[] = {
         {{"music music/stage.pmx", "teleport 3"}, "Command 'teleport' not understood!"},
-        {{"music music/stage.pmx", "spawn Nobody"}, "Fatal: no cache entry for 'Nobody'"},
+        {{"music music/stage.pmx", "spawn Nobody"},
+         "Fatal: no cache entry for 'Nobody' (no model of that name in data/models.txt)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);

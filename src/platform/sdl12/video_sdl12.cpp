@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "platform/device.h"
 #include "platform/frame_scale.h"
@@ -95,6 +96,13 @@ bool toggle_fullscreen() {
     set_fullscreen(was_full);
     set_video_mode(width, height);
     return false;
+}
+
+bool display_visible() {
+    if (!current_display()) return false;
+    char driver[32];
+    if (!SDL_VideoDriverName(driver, sizeof driver)) return false;
+    return strcasecmp(driver, "dummy") != 0 && strcasecmp(driver, "offscreen") != 0;
 }
 
 int32_t display_width() {

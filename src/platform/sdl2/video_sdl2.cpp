@@ -152,6 +152,13 @@ bool toggle_fullscreen() {
     return true;
 }
 
+bool display_visible() {
+    if (!current_window()) return false;
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return driver && SDL_strcasecmp(driver, "dummy") != 0 &&
+           SDL_strcasecmp(driver, "offscreen") != 0;
+}
+
 int32_t display_width() {
     return current_window() ? mode_width : 0;
 }
