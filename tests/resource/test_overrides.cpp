@@ -78,6 +78,9 @@ TEST_F(PakOverridesTest, NamesExactlyTheEntriesTheGameReadsFromDisk) {
         {"data/music/pipe", "PACK PIPE"},   // a FIFO: no override, and no wait for a writer
         {"data/Models.txt", "PACK MODELS"}, // on disk as data/models.txt: another path
         {"DATA/BGS/LOGO", "SECOND LOGO"},   // the same name again: counted once
+        {"data/bgs/logo", "THIRD LOGO"},    // and in the same spelling
+        {"data/twice", "PACK TWICE"},       // on disk in both spellings: one entry is hidden
+        {"DATA/TWICE", "PACK TWICE AGAIN"},
         {absolute, "PACK ABSOLUTE"},        // read from disk like any other path
         {"data/empty", "PACK EMPTY"},       // an empty file on disk: overridden
         {"data/link", "PACK LINK"},         // a link to a plain file: overridden
@@ -95,11 +98,14 @@ TEST_F(PakOverridesTest, NamesExactlyTheEntriesTheGameReadsFromDisk) {
     ASSERT_EQ(symlink("../elsewhere", "data/link"), 0);
     ASSERT_EQ(symlink("../nothing", "data/dangling"), 0);
     put("data/not_in_pack", "nobody asks for this");
+    put("data/twice", "DISK TWICE");
+    put("DATA/TWICE", "DISK TWICE UPPER");
 
     Seen seen;
-    EXPECT_EQ(pak_overrides("game.pak", collect, &seen), 4);
-    EXPECT_EQ(seen.disk_paths,
-              (std::vector<std::string>{"data/bgs/logo", absolute, "data/empty", "data/link"}));
+    EXPECT_EQ(pak_overrides("game.pak", collect, &seen), 5);
+    EXPECT_EQ(seen.disk_paths, (std::vector<std::string>{"data/bgs/logo", "data/twice", absolute,
+                                                         "data/empty", "data/link"}));
+    ASSERT_FALSE(seen.entry_names.empty());
     EXPECT_EQ(seen.entry_names[0], "data\\bgs\\logo") << "the entry as the pack holds it";
 
     // The oracle: the walk names an entry exactly when pak_open serves
@@ -116,7 +122,21 @@ TEST_F(PakOverridesTest, NamesExactlyTheEntriesTheGameReadsFromDisk) {
         EXPECT_EQ(named.count(e.name) == 1, from_disk);
     }
     unlink("data/empty");
-    EXPECT_EQ(pak_overrides("game.pak", nullptr, nullptr), 3) << "the count follows the disk";
+    EXPECT_EQ(pak_overrides("game.pak", nullptr, nullptr), 4) << "the count follows the disk";
+}
+
+// A name too long to end inside its directory block can never be matched:
+// a file at that path hides nothing.
+TEST_F(PakOverridesTest, AnEntryThatCanNeverBeMatchedIsNotCounted) {
+    const std::string longest(PAK_NAME_LIMIT, 'n'), too_long(PAK_NAME_LIMIT + 1, 'n');
+    write_pack("game.pak", {{longest, "PACK LONGEST"}, {too_long, "PACK TOO LONG"}});
+    put(longest, "DISK");
+    put(too_long, "DISK");
+    Seen seen;
+    EXPECT_EQ(pak_overrides("game.pak", collect, &seen), 1);
+    EXPECT_EQ(seen.disk_paths, std::vector<std::string>{longest});
+    unlink(longest.c_str());
+    EXPECT_EQ(served(longest.c_str(), "game.pak"), "PACK LONGEST");
 }
 
 TEST_F(PakOverridesTest, TheVisitorCanStopAndANonPackIsRefused) {

@@ -4,9 +4,13 @@
 // the entry's, "same PATH" when they are (a leftover copy that changes
 // nothing yet, but will hide the next pack's entry). Prints nothing when no
 // file overrides the pack; exits 1 only when the pack cannot be read.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,26 +51,17 @@ bool same_bytes(const Override &o, int pack_fd) {
     if (o.readable_size != o.data_size) return false;
     int disk = open(o.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (disk < 0) return false;
-    bool same = true;
-    long at = 0;
+    struct stat info;
+    bool same = fstat(disk, &info) == 0 && uint64_t(info.st_size) == o.data_size;
     char a[65536], b[65536];
-    for (;;) {
-        long want = long(o.data_size) - at;
-        if (want > long(sizeof a)) want = long(sizeof a);
-        long got_disk = read_at(disk, a, long(sizeof a), at);
-        if (want == 0) {
-            same = got_disk == 0; // the file must end where the entry does
-            break;
-        }
-        long got_pack = read_at(pack_fd, b, want, long(o.data_offset) + at);
-        if (got_disk < want || got_pack != want) {
+    for (long at = 0; same && at < long(o.data_size); at += long(sizeof a)) {
+        long want = std::min(long(sizeof a), long(o.data_size) - at);
+        // A file that changes while it is read is no copy of the entry.
+        if (read_at(disk, a, want, at) != want ||
+            read_at(pack_fd, b, want, long(o.data_offset) + at) != want)
             same = false;
-            break;
-        }
-        for (long i = 0; i < want; ++i)
-            if (a[i] != b[i]) same = false;
-        if (!same) break;
-        at += want;
+        else
+            same = std::memcmp(a, b, size_t(want)) == 0;
     }
     close(disk);
     return same;
