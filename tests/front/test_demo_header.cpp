@@ -200,6 +200,8 @@ TEST_F(DemoHeaderTest, DamagedHeadersAreRefusedWithTheirProblem) {
          "the recorded -hero name is not printable text"},
         {"a high byte in the hero", with_byte(28 + 12, '\xe9'),
          "the recorded -hero name is not printable text"},
+        {"the last control byte in the hero", with_byte(28 + 11, '\x1f'),
+         "the recorded -hero name is not printable text"},
         {"a third version", std::string("SWDEMO3\0", 8) + good.substr(8), "not a demo file"},
     };
     for (const Case &c : cases) {
