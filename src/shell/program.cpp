@@ -108,9 +108,10 @@ void note_disk_overrides(const char *pack) {
     if (count <= 0) return;
     std::fprintf(stderr,
                  "Note: %d %s in the working directory %s the pack '%s' "
-                 "(scrapwick-tool overrides --pak '%s' names them).\n",
+                 "(scrapwick-tool overrides --pak '%s' names %s).\n",
                  count, count == 1 ? "file" : "files",
-                 count == 1 ? "overrides an entry of" : "override entries of", pack, pack);
+                 count == 1 ? "overrides an entry of" : "override entries of", pack, pack,
+                 count == 1 ? "it" : "them");
 }
 
 int32_t read_option_number(const char *text) {

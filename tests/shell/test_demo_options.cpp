@@ -10,6 +10,7 @@
 #include "front/demo.h"
 #include "shell/program.h"
 #include "support/demo_builder.h"
+#include "support/game_run.h"
 #include "support/pack_builder.h"
 #include "support/test_support.h"
 
@@ -132,6 +133,20 @@ TEST(DemoOptions, APackOtherThanTheRecordedOneIsNamedInAWarning) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
 }
 
+// A pack that opens but cannot be read through (a directory given to -pak)
+// cannot be hashed for a recording's header: the program stops before it
+// starts, and makes no demo file.
+TEST(DemoOptions, ARecordingStopsWhenThePackCannotBeReadForItsHeader) {
+    if (demo_pack_path().empty()) GTEST_SKIP() << "no demo pack in the build directory";
+    ScratchDir dir;
+    mkdir(dir.file("folder.pak").c_str(), 0755);
+    GameRun run = run_game_in(dir.path, "-pak folder.pak -record r.dem", "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "Unable to read pack file 'folder.pak' for the demo's header!\n");
+    struct stat info;
+    EXPECT_NE(stat(dir.file("r.dem").c_str(), &info), 0);
+}
+
 TEST(DiskOverrides, StartUpSaysHowManyFilesHidePackEntries) {
     ScratchDir dir;
     write_pack("game.pak", {{"data/a", "A"}, {"data/b", "B"}, {"data/c", "C"}});
@@ -143,7 +158,7 @@ TEST(DiskOverrides, StartUpSaysHowManyFilesHidePackEntries) {
         {nullptr, ""},
         {"data/other", ""}, // not in the pack
         {"data/b", "Note: 1 file in the working directory overrides an entry of the pack "
-                   "'game.pak' (scrapwick-tool overrides --pak 'game.pak' names them).\n"},
+                   "'game.pak' (scrapwick-tool overrides --pak 'game.pak' names it).\n"},
         {"data/c", "Note: 2 files in the working directory override entries of the pack "
                    "'game.pak' (scrapwick-tool overrides --pak 'game.pak' names them).\n"},
     };
