@@ -45,6 +45,7 @@ uint32_t read_game_clock() {
 // nothing else, at every moment.
 int out_fd = -1;
 uint64_t out_size = 0;
+uint32_t out_header_size = DEMO_HEADER_SIZE;
 bool write_failed = false;
 char out_path[256] = "";
 uint32_t last_source_ms = 0;
@@ -97,6 +98,7 @@ void stop_if_signalled() {
 
 // Playback: the whole file, read once.
 uint8_t *demo_bytes = nullptr;
+DemoHeader played_header{};
 uint32_t frame_total = 0;
 uint32_t next_frame = 0;
 uint16_t previous_held[2] = {0, 0};
@@ -114,6 +116,7 @@ void set_error(const char *format, const char *path, const char *detail) {
 void release_playback() {
     delete[] demo_bytes;
     demo_bytes = nullptr;
+    played_header = DemoHeader{};
     frame_total = 0;
     next_frame = 0;
     previous_held[0] = previous_held[1] = 0;
@@ -141,8 +144,8 @@ void append_whole(const uint8_t *bytes, size_t size) {
                          "Warning: demo file '%s' could not be written (%s): the recording "
                          "ends after %llu frames!\n",
                          out_path, std::strerror(error),
-                         static_cast<unsigned long long>(out_size > uint64_t(DEMO_HEADER_SIZE)
-                                                             ? (out_size - DEMO_HEADER_SIZE) /
+                         static_cast<unsigned long long>(out_size > out_header_size
+                                                             ? (out_size - out_header_size) /
                                                                    DEMO_RECORD_SIZE
                                                              : 0));
             return;
@@ -216,27 +219,125 @@ DemoFrame take_played_frame() {
 
 } // namespace
 
-const char *demo_check(const uint8_t *bytes, uint64_t size, uint32_t *frames) {
-    if (frames) *frames = 0;
-    if (size < uint64_t(DEMO_HEADER_SIZE) || !bytes ||
-        std::memcmp(bytes, DEMO_MAGIC, DEMO_HEADER_SIZE) != 0) {
+namespace {
+
+uint16_t get_u16(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint64_t get_u64(const uint8_t *p) {
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+void put_u16(uint8_t *p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value & 0xFF);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void put_u64(uint8_t *p, uint64_t value) {
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The names a header keeps are shown in messages and handed to the level
+// and model loaders: printable ASCII only.
+bool printable(const uint8_t *text, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i)
+        if (text[i] < 0x20 || text[i] > 0x7E) return false;
+    return true;
+}
+
+// Bytes before the first record of a checked file.
+uint32_t header_size_of(const uint8_t *bytes) {
+    if (std::memcmp(bytes, DEMO_MAGIC_2, sizeof DEMO_MAGIC_2) != 0) return DEMO_HEADER_SIZE;
+    return DEMO_HEADER_2_FIXED + get_u16(bytes + 24) + get_u16(bytes + 26);
+}
+
+} // namespace
+
+const char *demo_read_header(const uint8_t *bytes, uint64_t size, DemoHeader *header) {
+    DemoHeader read{};
+    if (header) *header = read;
+    if (!bytes || size < uint64_t(DEMO_HEADER_SIZE)) return "not a demo file";
+    if (std::memcmp(bytes, DEMO_MAGIC, sizeof DEMO_MAGIC) == 0) {
+        read.version = 1;
+        read.size = DEMO_HEADER_SIZE;
+    } else if (std::memcmp(bytes, DEMO_MAGIC_2, sizeof DEMO_MAGIC_2) == 0) {
+        if (size < uint64_t(DEMO_HEADER_2_FIXED)) return "its header is cut short";
+        uint32_t warp_length = get_u16(bytes + 24);
+        uint32_t hero_length = get_u16(bytes + 26);
+        if (warp_length > uint32_t(DEMO_WARP_LIMIT)) return "the recorded -warp path is too long";
+        if (hero_length > uint32_t(DEMO_HERO_LIMIT)) return "the recorded -hero name is too long";
+        read.version = 2;
+        read.size = DEMO_HEADER_2_FIXED + warp_length + hero_length;
+        if (size < read.size) return "its header is cut short";
+        const uint8_t *warp = bytes + DEMO_HEADER_2_FIXED;
+        const uint8_t *hero = warp + warp_length;
+        if (!printable(warp, warp_length)) return "the recorded -warp path is not printable text";
+        if (!printable(hero, hero_length)) return "the recorded -hero name is not printable text";
+        read.pack_hash = get_u64(bytes + 8);
+        read.pack_size = get_u64(bytes + 16);
+        std::memcpy(read.warp, warp, warp_length);
+        std::memcpy(read.hero, hero, hero_length);
+    } else {
         return "not a demo file";
     }
+    if (header) *header = read;
+    return nullptr;
+}
+
+const char *demo_check(const uint8_t *bytes, uint64_t size, uint32_t *frames) {
+    if (frames) *frames = 0;
+    DemoHeader header;
+    if (const char *problem = demo_read_header(bytes, size, &header)) return problem;
     if (size > DEMO_MAX_FILE_SIZE) return "too large";
-    uint64_t body = size - DEMO_HEADER_SIZE;
+    uint64_t body = size - header.size;
     if (frames) *frames = static_cast<uint32_t>(body / DEMO_RECORD_SIZE);
     return nullptr;
 }
 
-uint32_t demo_cut_tail(uint64_t size) {
-    if (size < uint64_t(DEMO_HEADER_SIZE)) return 0;
-    return static_cast<uint32_t>((size - DEMO_HEADER_SIZE) % DEMO_RECORD_SIZE);
+uint32_t demo_cut_tail(uint64_t size, uint32_t header_size) {
+    if (size < uint64_t(header_size)) return 0;
+    return static_cast<uint32_t>((size - header_size) % DEMO_RECORD_SIZE);
 }
 
 DemoFrame demo_frame_at(const uint8_t *bytes, uint32_t n) {
-    const uint8_t *p = bytes + DEMO_HEADER_SIZE + uint64_t{n} * DEMO_RECORD_SIZE;
-    auto u16 = [](const uint8_t *q) { return static_cast<uint16_t>(q[0] | (q[1] << 8)); };
-    return DemoFrame{u16(p), {u16(p + 2), u16(p + 4)}};
+    const uint8_t *p = bytes + header_size_of(bytes) + uint64_t{n} * DEMO_RECORD_SIZE;
+    return DemoFrame{get_u16(p), {get_u16(p + 2), get_u16(p + 4)}};
+}
+
+bool demo_hash_file(const char *path, uint64_t *hash, uint64_t *size) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
+    }
+    uint64_t value = 0xcbf29ce484222325ull; // FNV-1a 64: offset basis, prime
+    uint64_t total = 0;
+    static uint8_t buffer[1 << 16];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            value ^= buffer[i];
+            value *= 0x100000001b3ull;
+        }
+        total += static_cast<uint64_t>(n);
+    }
+    close(fd);
+    *hash = value;
+    *size = total;
+    return true;
 }
 
 void demo_encode(const DemoFrame &frame, uint8_t out[DEMO_RECORD_SIZE]) {
@@ -247,8 +348,45 @@ void demo_encode(const DemoFrame &frame, uint8_t out[DEMO_RECORD_SIZE]) {
     }
 }
 
-bool demo_start_recording(const char *path) {
+bool demo_start_recording(const char *path, const DemoRunOptions *options) {
     demo_finish();
+    uint8_t header[DEMO_HEADER_2_FIXED + DEMO_WARP_LIMIT + DEMO_HERO_LIMIT];
+    uint32_t header_size = DEMO_HEADER_SIZE;
+    std::memcpy(header, DEMO_MAGIC, sizeof DEMO_MAGIC);
+    if (options) {
+        const char *warp = options->warp ? options->warp : "";
+        const char *hero = options->hero ? options->hero : "";
+        const struct {
+            const char *text;
+            uint32_t limit;
+            const char *what;
+        } fields[2] = {{warp, DEMO_WARP_LIMIT, "-warp path"},
+                       {hero, DEMO_HERO_LIMIT, "-hero name"}};
+        for (const auto &field : fields) {
+            size_t length = std::strlen(field.text);
+            char why[64] = "";
+            if (length > field.limit)
+                std::snprintf(why, sizeof why, "is longer than %u characters", field.limit);
+            else if (!printable(reinterpret_cast<const uint8_t *>(field.text),
+                                static_cast<uint32_t>(length)))
+                std::snprintf(why, sizeof why, "is not printable text");
+            if (why[0]) {
+                std::snprintf(error_text, sizeof error_text,
+                              "Unable to record demo file '%s': the %s %s", path, field.what, why);
+                return false;
+            }
+        }
+        uint32_t warp_length = static_cast<uint32_t>(std::strlen(warp));
+        uint32_t hero_length = static_cast<uint32_t>(std::strlen(hero));
+        std::memcpy(header, DEMO_MAGIC_2, sizeof DEMO_MAGIC_2);
+        put_u64(header + 8, options->pack_hash);
+        put_u64(header + 16, options->pack_size);
+        put_u16(header + 24, warp_length);
+        put_u16(header + 26, hero_length);
+        std::memcpy(header + DEMO_HEADER_2_FIXED, warp, warp_length);
+        std::memcpy(header + DEMO_HEADER_2_FIXED + warp_length, hero, hero_length);
+        header_size = DEMO_HEADER_2_FIXED + warp_length + hero_length;
+    }
     out_fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out_fd < 0) {
         const char *why = errno == EISDIR ? "it is a directory" : std::strerror(errno);
@@ -258,8 +396,9 @@ bool demo_start_recording(const char *path) {
     }
     std::snprintf(out_path, sizeof out_path, "%s", path);
     out_size = 0;
+    out_header_size = header_size;
     write_failed = false;
-    append_whole(reinterpret_cast<const uint8_t *>(DEMO_MAGIC), DEMO_HEADER_SIZE);
+    append_whole(header, header_size);
     mode = DEMO_RECORDING;
     game_ms = 0;
     last_source_ms = source_clock();
@@ -337,7 +476,8 @@ bool demo_start_playback(const char *path, DemoMode playback_mode) {
         set_error("Demo file '%s' is damaged: %s", path, problem);
         return false;
     }
-    if (uint32_t tail = demo_cut_tail(size)) {
+    demo_read_header(bytes, size, &played_header);
+    if (uint32_t tail = demo_cut_tail(size, played_header.size)) {
         std::snprintf(notice_text, sizeof notice_text,
                       "Demo file '%s' ends inside a frame record: its %u whole records are "
                       "played, the last %u bytes are dropped",
@@ -376,6 +516,10 @@ const char *demo_error() {
 
 const char *demo_notice() {
     return notice_text;
+}
+
+const DemoHeader &demo_played_header() {
+    return played_header;
 }
 
 DemoMode demo_mode() {

@@ -16,10 +16,39 @@ enum DemoMode : int32_t {
     DEMO_TIMING,    // -timedemo: played back with no waiting at all
 };
 
-// The file: these 8 bytes, then one record per displayed frame.
+// A file of the first version: these 8 bytes, then one record per displayed
+// frame.
 constexpr char DEMO_MAGIC[8] = {'S', 'W', 'D', 'E', 'M', 'O', '1', '\0'};
 constexpr int32_t DEMO_HEADER_SIZE = 8;
 constexpr int32_t DEMO_RECORD_SIZE = 6;
+// The second version keeps what shapes the run besides the input: these 8
+// bytes; the u64 FNV-1a hash and the u64 size of the pack file's bytes; the
+// u16 lengths of the -warp path and of the -hero name (0: not given); the
+// path, then the name (printable ASCII, no terminator); then the records.
+// Numbers are little-endian.
+constexpr char DEMO_MAGIC_2[8] = {'S', 'W', 'D', 'E', 'M', 'O', '2', '\0'};
+constexpr int32_t DEMO_HEADER_2_FIXED = 28; // the bytes before the path
+constexpr int32_t DEMO_WARP_LIMIT = 127;    // a level path's own limit
+constexpr int32_t DEMO_HERO_LIMIT = 63;
+
+// What a demo file's header says.
+struct DemoHeader {
+    int32_t version;    // 1 or 2; 0 when no demo is played
+    uint32_t size;      // bytes before the first record
+    uint64_t pack_hash; // version 2: the pack it was recorded with
+    uint64_t pack_size;
+    char warp[DEMO_WARP_LIMIT + 1]; // "" when none was recorded
+    char hero[DEMO_HERO_LIMIT + 1];
+};
+
+// What a recording keeps in its header: -warp and -hero as the command line
+// gave them (null: not given), and the pack's hash and size.
+struct DemoRunOptions {
+    const char *warp;
+    const char *hero;
+    uint64_t pack_hash;
+    uint64_t pack_size;
+};
 // Bigger files are refused before anything is read (a day at 50 frames a
 // second is well below this).
 constexpr uint64_t DEMO_MAX_FILE_SIZE = 64ull << 20;
@@ -31,21 +60,31 @@ struct DemoFrame {
     uint16_t held[2];
 };
 
+// Reads the header of a demo file of either version: null when it is whole
+// and well formed (`header`, which may be null, then holds it), else what
+// is wrong with it.
+const char *demo_read_header(const uint8_t *bytes, uint64_t size, DemoHeader *header);
 // Checks a whole demo file in memory: null when it can be played, else what
 // is wrong with it. `frames` (may be null) receives the count of whole
 // records. A file cut inside its last record (a recorder that was killed, a
 // full disk) can be played: demo_cut_tail tells how many bytes of it follow
-// the last whole record; they are never played.
+// the last whole record, given the header's size; they are never played.
 const char *demo_check(const uint8_t *bytes, uint64_t size, uint32_t *frames);
-uint32_t demo_cut_tail(uint64_t size);
+uint32_t demo_cut_tail(uint64_t size, uint32_t header_size = DEMO_HEADER_SIZE);
 // Record n of a checked file.
 DemoFrame demo_frame_at(const uint8_t *bytes, uint32_t n);
+// The 64-bit FNV-1a hash and the size of a regular file's bytes, read once
+// from start to end; false when it cannot be read.
+bool demo_hash_file(const char *path, uint64_t *hash, uint64_t *size);
 // Writes one record's 6 bytes.
 void demo_encode(const DemoFrame &frame, uint8_t out[DEMO_RECORD_SIZE]);
 
 // Creates the file and starts recording; false (with demo_error() telling
-// why) when the file cannot be created. Call before start-up, so the game's
-// clock is the demo's from the first reading on.
+// why) when the file cannot be created, or when `options` hold a -warp path
+// or a -hero name that a header cannot keep (too long, or not printable).
+// With `options` the file is of the second version, without them of the
+// first. Call before start-up, so the game's clock is the demo's from the
+// first reading on.
 //
 // Each frame's record goes to the file with one write of its own, so the
 // file ends on a whole record of the last frame shown whenever the program
@@ -55,7 +94,7 @@ void demo_encode(const DemoFrame &frame, uint8_t out[DEMO_RECORD_SIZE]);
 // SIGINT and SIGTERM end the program at the next frame through the normal
 // shutdown, with the status 128 + the signal's number; a second signal
 // before that ends it at once.
-bool demo_start_recording(const char *path);
+bool demo_start_recording(const char *path, const DemoRunOptions *options = nullptr);
 // Reads and checks the whole file and starts playing it, paced (DEMO_PLAYING)
 // or as fast as possible (DEMO_TIMING). False with demo_error() on failure.
 // Only a regular file is read. A file cut inside its last record plays its
@@ -69,6 +108,8 @@ const char *demo_error();
 // What the last demo_start_playback has to tell about a file it accepted
 // ("" when nothing): the dropped end of a cut file.
 const char *demo_notice();
+// The header of the demo being played (version 0 when none is).
+const DemoHeader &demo_played_header();
 
 DemoMode demo_mode();
 // True while a demo records or plays: every consumer of time must then take

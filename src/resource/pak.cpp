@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -344,6 +345,20 @@ const IndexedEntry *find_entry(const PakIndex &index, const char *wanted) {
     return &*at;
 }
 
+// The disk half of pak_open: a descriptor on the plain file at `path` when
+// there is one that can be read, else -1. Directories, devices and FIFOs are
+// no override (the open does not wait for a FIFO's writer).
+int open_disk_file(const char *path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 int pak_open(const char *path, const char *pack) {
@@ -356,20 +371,16 @@ int pak_open(const char *path, const char *pack) {
     h.position = 0;
 
     // A plain file of the same path overrides the pack; directories do not.
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = open_disk_file(path);
     if (fd >= 0) {
-        struct stat info;
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-            off_t end = lseek(fd, 0, SEEK_END);
-            if (end < 0 || end > LARGEST_RESOURCE || lseek(fd, 0, SEEK_SET) != 0) {
-                close(fd);
-                return -1;
-            }
-            h.size = uint32_t(end);
-            h.descriptor = fd;
-            return slot;
+        off_t end = lseek(fd, 0, SEEK_END);
+        if (end < 0 || end > LARGEST_RESOURCE || lseek(fd, 0, SEEK_SET) != 0) {
+            close(fd);
+            return -1;
         }
-        close(fd);
+        h.size = uint32_t(end);
+        h.descriptor = fd;
+        return slot;
     }
 
     char wanted[PAK_PATH_LIMIT + 1];
@@ -475,4 +486,42 @@ void pak_set_settle_time(int milliseconds) {
 
 int pak_index_builds() {
     return index_builds;
+}
+
+namespace {
+
+struct OverrideWalk {
+    PakOverrideVisitor visit;
+    void *user;
+    int looked_at;
+    int found;
+    std::set<std::string> seen; // folded names already decided
+};
+
+bool check_override(const PakEntryInfo &entry, void *user) {
+    OverrideWalk *walk = static_cast<OverrideWalk *>(user);
+    if (++walk->looked_at > PAK_INDEX_ENTRIES) return false;
+    // What pak_open could match: a whole name, and only its first entry.
+    if (!entry.name_terminated || entry.name[0] == 0) return true;
+    std::string folded(entry.name);
+    for (char &c : folded)
+        c = ascii_lower(c);
+    if (!walk->seen.insert(folded).second) return true;
+
+    char disk_path[sizeof entry.name];
+    for (size_t i = 0; i < sizeof disk_path; ++i)
+        disk_path[i] = entry.name[i] == '\\' ? '/' : entry.name[i];
+    int fd = open_disk_file(disk_path);
+    if (fd < 0) return true;
+    close(fd);
+    walk->found += 1;
+    return !walk->visit || walk->visit(entry, disk_path, walk->user);
+}
+
+} // namespace
+
+int pak_overrides(const char *pack, PakOverrideVisitor visit, void *user) {
+    OverrideWalk walk{visit, user, 0, 0, {}};
+    if (pak_scan(pack, check_override, &walk) < 0) return -1;
+    return walk.found;
 }

@@ -61,3 +61,14 @@ using PakEntryVisitor = bool (*)(const PakEntryInfo &entry, void *user);
 // when the pack cannot be opened or its magic, version or directory offset
 // cannot be read.
 int pak_scan(const char *pack, PakEntryVisitor visit, void *user);
+
+// The entries of `pack` that the game can never read from it, because a
+// plain file at the same relative path in the working directory is found
+// first (pak_open's disk-first rule). Each name counts once, under the
+// spelling of its first entry with "/" separators; names that cannot be
+// matched are passed over. `visit` (may be null) gets
+// every such entry with the disk path, and returning false stops the walk.
+// At most PAK_INDEX_ENTRIES entries are looked at. Returns the number of
+// overridden entries found, or -1 when `pack` is not a readable pack.
+using PakOverrideVisitor = bool (*)(const PakEntryInfo &entry, const char *disk_path, void *user);
+int pak_overrides(const char *pack, PakOverrideVisitor visit, void *user);

@@ -17,6 +17,7 @@
 #include "front/stats.h"
 #include "gfx/screen.h"
 #include "platform/video.h"
+#include "resource/pak.h"
 #include "shell/startup.h"
 
 static const char *const USAGE =
@@ -43,6 +44,8 @@ const char *const HELP_TEXT =
     "-playdemo FILE         play a demo back in real time\n"
     "-timedemo FILE         play a demo back as fast as possible, then print\n"
     "                       'timedemo: F frames, T ticks, S seconds, R fps'\n"
+    "                       (a demo plays the -warp and -hero it was recorded with,\n"
+    "                       unless the command line gives its own)\n"
     "-statdump FILE         write a statistics line at the end of every level and\n"
     "                       one at exit to FILE\n"
     "-help                  print this text and exit\n"
@@ -51,6 +54,65 @@ const char *const HELP_TEXT =
     "an earlier one.\n";
 
 static void no_wait(uint32_t) {}
+
+WarpChoice choose_warp(const CommandLine &line, const DemoHeader &played, const char *demo_path) {
+    WarpChoice choice{line.warp_path, line.hero};
+    if (played.version < 2) return choice;
+    const struct {
+        const char **given;
+        const char *recorded;
+        const char *option;
+        bool any_case; // heroes are found without regard to case
+    } options[2] = {{&choice.warp, played.warp, "-warp", false},
+                    {&choice.hero, played.hero, "-hero", true}};
+    for (const auto &option : options) {
+        if (!option.recorded[0]) continue;
+        if (!*option.given) {
+            *option.given = option.recorded;
+            continue;
+        }
+        bool same = option.any_case ? strcasecmp(*option.given, option.recorded) == 0
+                                    : std::strcmp(*option.given, option.recorded) == 0;
+        if (!same) {
+            std::fprintf(stderr,
+                         "Warning: demo file '%s' was recorded with %s %s; the command line's "
+                         "%s %s is played instead.\n",
+                         demo_path, option.option, option.recorded, option.option, *option.given);
+        }
+    }
+    return choice;
+}
+
+bool warn_of_other_pack(const DemoHeader &played, const char *demo_path, const char *pack) {
+    if (played.version < 2) return false;
+    uint64_t hash = 0, size = 0;
+    if (!demo_hash_file(pack, &hash, &size)) {
+        std::fprintf(stderr,
+                     "Warning: pack file '%s' cannot be read through to compare it with the one "
+                     "demo file '%s' was recorded with.\n",
+                     pack, demo_path);
+        return true;
+    }
+    if (hash == played.pack_hash && size == played.pack_size) return false;
+    std::fprintf(stderr,
+                 "Warning: demo file '%s' was recorded with another pack (%llu bytes, hash "
+                 "%016llx); '%s' (%llu bytes, hash %016llx) may play it differently.\n",
+                 demo_path, static_cast<unsigned long long>(played.pack_size),
+                 static_cast<unsigned long long>(played.pack_hash), pack,
+                 static_cast<unsigned long long>(size), static_cast<unsigned long long>(hash));
+    return true;
+}
+
+void note_disk_overrides(const char *pack) {
+    int count = pak_overrides(pack, nullptr, nullptr);
+    if (count <= 0) return;
+    std::fprintf(stderr,
+                 "Note: %d %s in the working directory %s the pack '%s' "
+                 "(scrapwick-tool overrides --pak '%s' names %s).\n",
+                 count, count == 1 ? "file" : "files",
+                 count == 1 ? "overrides an entry of" : "override entries of", pack, pack,
+                 count == 1 ? "it" : "them");
+}
 
 int32_t read_option_number(const char *text) {
     errno = 0;
@@ -188,6 +250,7 @@ int program_main(int argc, char **argv) {
         return 1;
     }
     close(fd);
+    note_disk_overrides(pack_path);
 
     // Files named on the command line are opened here, before anything can
     // change the working directory.
@@ -195,17 +258,32 @@ int program_main(int argc, char **argv) {
         std::printf("Unable to create statistics file '%s'!\n", line.stat_path);
         return 1;
     }
+    WarpChoice warp{line.warp_path, line.hero};
     if (line.demo_path) {
-        bool started =
-            line.demo_mode == DEMO_RECORDING
-                ? demo_start_recording(line.demo_path)
-                : demo_start_playback(line.demo_path, static_cast<DemoMode>(line.demo_mode));
+        bool started = false;
+        if (line.demo_mode == DEMO_RECORDING) {
+            // The pack is read through once, before the recording's clock
+            // starts, for the header's hash.
+            DemoRunOptions options{line.warp_path, line.hero, 0, 0};
+            if (!demo_hash_file(pack_path, &options.pack_hash, &options.pack_size)) {
+                std::printf("Unable to read pack file '%s' for the demo's header!\n", pack_path);
+                stats_close();
+                return 1;
+            }
+            started = demo_start_recording(line.demo_path, &options);
+        } else {
+            started = demo_start_playback(line.demo_path, static_cast<DemoMode>(line.demo_mode));
+        }
         if (!started) {
             std::printf("%s!\n", demo_error());
             stats_close();
             return 1;
         }
         if (demo_notice()[0]) std::fprintf(stderr, "Warning: %s.\n", demo_notice());
+        if (line.demo_mode != DEMO_RECORDING) {
+            warn_of_other_pack(demo_played_header(), line.demo_path, pack_path);
+            warp = choose_warp(line, demo_played_header(), line.demo_path);
+        }
     }
     // Played demos bring their own pace; a time demo has none at all.
     if (demo_mode() == DEMO_PLAYING || demo_mode() == DEMO_TIMING) {
@@ -217,6 +295,6 @@ int program_main(int argc, char **argv) {
 
     set_exit_handler(shutdown_program);
     startup();
-    if (line.warp_path) warp_flow(line.warp_path, line.hero);
+    if (warp.warp) warp_flow(warp.warp, warp.hero);
     program_flow();
 }

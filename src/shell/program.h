@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "front/demo.h"
+
 struct CommandLine {
     const char *pack_path; // null: keep the default
     bool has_res;
@@ -40,5 +42,22 @@ constexpr int32_t DISPLAY_SIDE_LIMIT = 8192;
 // refuses it (a value that is not a number, not positive, or beyond
 // DISPLAY_SIDE_LIMIT), without the newline.
 const char *display_size_problem(const CommandLine &line, char *out, uint32_t size);
+// The level and hero a run warps to: the command line's -warp and -hero,
+// each taken from the played demo (a file of the second version) where the
+// command line gives none. Where both give one and they differ, the command
+// line's is played and a warning on standard error names the recorded one.
+struct WarpChoice {
+    const char *warp; // null: no warp, the program flow from the logo
+    const char *hero; // null: the first selectable hero
+};
+WarpChoice choose_warp(const CommandLine &line, const DemoHeader &played, const char *demo_path);
+// Warns on standard error when `pack` is not the pack a played demo of the
+// second version was recorded with (its size or hash differ, or it cannot be
+// read); true when it warned.
+bool warn_of_other_pack(const DemoHeader &played, const char *demo_path, const char *pack);
+// Says on standard error how many plain files in the working directory hide
+// entries of `pack` from the game (nothing when none do).
+void note_disk_overrides(const char *pack);
+
 // Returns the exit code of the error paths; otherwise never returns.
 int program_main(int argc, char **argv);

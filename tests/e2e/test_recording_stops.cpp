@@ -122,11 +122,18 @@ bool wait_for_size(const Game &game, const std::string &path, long bytes) {
     return false;
 }
 
-// The frames a demo file holds, or -1 when it does not end on a whole record.
+// The game records files of the second version. Without -warp or -hero the
+// header is "SWDEMO2" with its zero byte, the pack's hash and size and two
+// zero lengths: 28 bytes.
+constexpr long HEADER = 28;
+
+// The frames a demo file holds, or -1 when it does not end on a whole record
+// after that header.
 long whole_records(const std::string &path) {
     long size = file_size(path);
-    if (size < 8 || (size - 8) % 6 != 0) return -1;
-    return (size - 8) / 6;
+    if (size < HEADER || (size - HEADER) % 6 != 0) return -1;
+    if (read_file(path).compare(0, 8, std::string("SWDEMO2\0", 8)) != 0) return -1;
+    return (size - HEADER) / 6;
 }
 
 // The file plays back as a time demo of exactly its records, without a word
@@ -159,7 +166,7 @@ TEST_F(RecordingStops, AGameKilledWhileRecordingLeavesAWholeDemoThatPlaysBack) {
     Game game = start_game(dir.path, {"-record", "run.dem"});
     // Past the first hundred frames (600 bytes): a 4 KB buffer would still
     // hold them all.
-    bool grew = wait_for_size(game, dir.file("run.dem"), 8 + 6 * 100);
+    bool grew = wait_for_size(game, dir.file("run.dem"), HEADER + 6 * 100);
     Ended ended = stop_game(game, SIGKILL);
     ASSERT_TRUE(grew) << "the recording did not reach 100 frames: "
                       << file_size(dir.file("run.dem")) << " bytes\n"
@@ -182,7 +189,7 @@ TEST_F(RecordingStops, SigtermAndSigintEndTheRecordingThroughTheShutdown) {
         SCOPED_TRACE(c.signal_number);
         ScratchDir dir;
         Game game = start_game(dir.path, {"-record", "run.dem", "-statdump", "stats.txt"});
-        bool grew = wait_for_size(game, dir.file("run.dem"), 8 + 6 * 50);
+        bool grew = wait_for_size(game, dir.file("run.dem"), HEADER + 6 * 50);
         Ended ended = stop_game(game, c.signal_number);
         ASSERT_TRUE(grew) << ended.out << ended.err;
         ASSERT_TRUE(ended.exited) << "ended by signal " << ended.status;
@@ -211,11 +218,12 @@ TEST_F(RecordingStops, UnderAFileSizeLimitTheGameGoesOnAndKeepsTheWholeRecords) 
         long fitting; // whole records under the limit
         bool settings_saved;
     };
-    for (const Case &c : {Case{8 + 6 * 40 + 3, 40, true}, Case{8 + 6 * 20 + 1, 20, false}}) {
+    for (const Case &c :
+         {Case{HEADER + 6 * 40 + 3, 40, true}, Case{HEADER + 6 * 20 + 1, 20, false}}) {
         SCOPED_TRACE(c.limit);
         ScratchDir dir;
         Game game = start_game(dir.path, {"-record", "run.dem", "-statdump", "stats.txt"}, c.limit);
-        bool grew = wait_for_size(game, dir.file("run.dem"), 8 + 6 * c.fitting);
+        bool grew = wait_for_size(game, dir.file("run.dem"), HEADER + 6 * c.fitting);
         // A second more of frames that find no room.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         bool running = waitpid(game.pid, nullptr, WNOHANG) == 0;

@@ -197,7 +197,9 @@ TEST_F(DemoTest, BadDemoFilesAreRefusedWithTheirProblem) {
     const Case cases[] = {
         {"empty", "", "not a demo file"},
         {"short header", std::string("SWDEMO1", 7), "not a demo file"},
-        {"other magic", std::string("SWDEMO2\0", 8) + std::string(6, '\0'), "not a demo file"},
+        {"other magic", std::string("SWDEMO3\0", 8) + std::string(6, '\0'), "not a demo file"},
+        {"second version, header cut", std::string("SWDEMO2\0", 8) + std::string(6, '\0'),
+         "its header is cut short"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -51,3 +51,34 @@ bool read_demo(const std::string &bytes, std::vector<DemoFrame> *frames) {
         frames->push_back(demo_frame_at(data, i));
     return true;
 }
+
+namespace {
+
+void append_le(std::string &out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+std::string demo_v2_bytes(const DemoBuilder &demo, uint64_t pack_hash, uint64_t pack_size,
+                          const std::string &warp, const std::string &hero) {
+    std::string out("SWDEMO2\0", 8);
+    append_le(out, pack_hash, 8);
+    append_le(out, pack_size, 8);
+    append_le(out, warp.size(), 2);
+    append_le(out, hero.size(), 2);
+    out += warp;
+    out += hero;
+    out += demo.bytes().substr(8); // the records after the first version's 8 bytes
+    return out;
+}
+
+uint64_t fnv1a_64(const std::string &bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}

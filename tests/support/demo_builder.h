@@ -28,3 +28,12 @@ struct DemoBuilder {
 
 // Parses a demo file's bytes; false when they are not a well-formed demo.
 bool read_demo(const std::string &bytes, std::vector<DemoFrame> *frames);
+
+// The frames of `demo` as a file of the second version, its header written
+// here byte by byte as the format describes it: "SWDEMO2" and a zero byte,
+// the pack's hash and size (u64), the lengths of `warp` and `hero` (u16),
+// their bytes, then the records.
+std::string demo_v2_bytes(const DemoBuilder &demo, uint64_t pack_hash, uint64_t pack_size,
+                          const std::string &warp, const std::string &hero);
+// 64-bit FNV-1a of `bytes`, computed here on its own.
+uint64_t fnv1a_64(const std::string &bytes);
