@@ -115,6 +115,23 @@ std::string game_command(const std::string &dir, const std::string &args) {
            "' " + args + " </dev/null >out.txt 2>err.txt";
 }
 
+// Standard error without the start-up note on files beside the pack (the
+// faults here are such files): what is left is the error report.
+std::string report_of(const std::string &err) {
+    std::string kept;
+    size_t start = 0;
+    while (start < err.size()) {
+        size_t end = err.find('\n', start);
+        end = end == std::string::npos ? err.size() : end + 1;
+        std::string line = err.substr(start, end - start);
+        if (line.rfind("Note: ", 0) != 0 ||
+            line.find(" in the working directory override") == std::string::npos)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
 std::string ending_of(const std::string &text, size_t length) {
     return text.size() < length ? text : text.substr(text.size() - length);
 }
@@ -134,7 +151,7 @@ TEST_P(ErrorReports, WithoutADisplayTheGameStopsAtOnceNamingTheFileAndLine) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(run.status, 1);
     std::string out = read_file(dir.file("out.txt"));
-    EXPECT_EQ(read_file(dir.file("err.txt")), f.report);
+    EXPECT_EQ(report_of(read_file(dir.file("err.txt"))), f.report);
     // Where the shutdown prints it, after the release steps.
     EXPECT_EQ(ending_of(out, f.report.size() + 8), "Done.\n\n\n" + f.report) << out;
     EXPECT_LT(seconds, 60.0) << "a display nobody sees must not wait for a key";
@@ -336,7 +353,7 @@ TEST_P(ErrorWindow, ShowsTheErrorUntilThePlayerDismissesIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     bool waited = process.running();
     EXPECT_TRUE(waited) << "the error screen did not wait";
-    EXPECT_EQ(read_file(dir.file("err.txt")), f.report);
+    EXPECT_EQ(report_of(read_file(dir.file("err.txt"))), f.report);
 
     if (!waited || !program_on_path("xdotool")) {
         if (!waited) return;
@@ -351,7 +368,7 @@ TEST_P(ErrorWindow, ShowsTheErrorUntilThePlayerDismissesIt) {
     EXPECT_EQ(process.status, 1);
     std::string out = read_file(dir.file("out.txt"));
     EXPECT_EQ(ending_of(out, f.report.size() + 8), "Done.\n\n\n" + f.report) << out;
-    EXPECT_EQ(read_file(dir.file("err.txt")), f.report);
+    EXPECT_EQ(report_of(read_file(dir.file("err.txt"))), f.report);
     // The shutdown ran in full: the settings were written.
     struct stat st;
     EXPECT_EQ(stat(dir.file("settings.sav").c_str(), &st), 0);
@@ -380,7 +397,7 @@ TEST(ErrorWindow, ATimeDemoNeverWaits) {
     start_game(process, server, dir.path, {"-timedemo", "run.dem", "-warp", LEVEL});
     EXPECT_TRUE(process.wait_end(60)) << "the time demo waited";
     EXPECT_EQ(process.status, 1);
-    EXPECT_EQ(read_file(dir.file("err.txt")), f.report);
+    EXPECT_EQ(report_of(read_file(dir.file("err.txt"))), f.report);
     std::string out = read_file(dir.file("out.txt"));
     EXPECT_NE(out.find("Video mode..."), std::string::npos) << "the window was never opened";
     EXPECT_EQ(ending_of(out, f.report.size() + 8), "Done.\n\n\n" + f.report) << out;
