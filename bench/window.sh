@@ -30,7 +30,7 @@ PAK="$BUILD/pmx.pak"
 LAUNCH="$BUILD/exec_clock"
 SUMMARY="${SCRAPWICK_BENCH_SUMMARY:-/dev/null}"
 say() { echo "$1"; echo "$1" >> "$SUMMARY"; }
-line() { say "  $(printf '%-68s' "$1") $2"; }
+line() { say "  $(printf '%-80s' "$1") $2"; }
 
 if ! command -v Xvfb > /dev/null 2>&1; then
   say "  window figures: no Xvfb here"
