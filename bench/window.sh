@@ -55,7 +55,7 @@ label() {
 }
 # run_as PLAYER COMMAND...: the command with that player's game and library.
 game_of() { case $1 in sdl2) echo "$BUILD/scrapwick" ;; *) echo "$SDL12/scrapwick" ;; esac; }
-run_as() {
+run_once() {
   player=$1
   shift
   if [ "$player" = sdl12c ]; then
@@ -63,6 +63,24 @@ run_as() {
   else
     "$@"
   fi
+}
+# SDL 1.2.15 now and then fails to open the X display at SDL_Init (a few
+# starts in a hundred, under Xvfb): such a start, which never reaches the
+# game, is made again, up to three times, and counted. OUT is the run's
+# standard output.
+init_failed() {
+  [ "$1" -ne 0 ] && [ "$2" -lt 3 ] && grep -q '^Error on SDL_Init!' "$OUT" 2> /dev/null || return 1
+  label "$3" >> "$WORK/retries.txt"
+  echo "    ($(label "$3"): SDL_Init failed, started again)" >&2
+}
+run_as() {
+  tries=0
+  while :; do
+    run_once "$@"
+    status=$?
+    init_failed $status $tries "$1" || return $status
+    tries=$((tries + 1))
+  done
 }
 
 WORK=$(mktemp -d)
@@ -109,13 +127,19 @@ check_stats() {
 # play PLAYER WIDTH HEIGHT: one -playdemo run in the window; appends
 # "player size game% x% rss_kb fps" to runs.txt.
 play() {
-  x0=$(xvfb_ticks)
-  t0=$(now)
-  run_as "$1" /usr/bin/time -f "%e %U %S %M" -o time.txt "$(game_of "$1")" -pak "$PAK" -res "$2" "$3" \
-    -statdump stats.txt -playdemo game60.dem > out.txt 2>&1
-  status=$?
-  t1=$(now)
-  x1=$(xvfb_ticks)
+  OUT=out.txt
+  tries=0
+  while :; do
+    x0=$(xvfb_ticks)
+    t0=$(now)
+    run_once "$1" /usr/bin/time -f "%e %U %S %M" -o time.txt "$(game_of "$1")" -pak "$PAK" -res "$2" "$3" \
+      -statdump stats.txt -playdemo game60.dem > out.txt 2>&1
+    status=$?
+    t1=$(now)
+    x1=$(xvfb_ticks)
+    init_failed $status $tries "$1" || break
+    tries=$((tries + 1))
+  done
   if [ $status -ne 0 ]; then
     say "  window figures: $(label "$1") failed at $2x$3 (status $status)"
     tail -n 5 out.txt
@@ -197,8 +221,9 @@ done
 start() {
   player=$1
   shift
+  OUT=start-out.txt
   SCRAPWICK_FIRST_FRAME_CLOCK=1 run_as "$player" "$LAUNCH" "$(game_of "$player")" -pak "$PAK" "$@" \
-    -playdemo one.dem > /dev/null 2> start.txt
+    -playdemo one.dem > start-out.txt 2> start.txt
   a=$(sed -n 's/^exec: \([0-9.]*\) s.*/\1/p' start.txt)
   b=$(sed -n 's/^first frame: \([0-9.]*\) s.*/\1/p' start.txt)
   if [ -z "$a" ] || [ -z "$b" ]; then
@@ -232,3 +257,9 @@ for where in headless window; do
     fi
   done
 done
+if [ -s "$WORK/retries.txt" ]; then
+  sort "$WORK/retries.txt" | uniq -c | while read -r count who; do
+    say "  ($who: SDL_Init failed and the game was started again $count times in these figures)"
+  done
+fi
+exit 0
