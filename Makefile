@@ -31,12 +31,16 @@ test: build-test build-sdl12
 
 # Benchmarks against the peers, in a Release build of build-bench/: each
 # program checks that its outputs equal its peers' before timing, then prints
-# its goals as ratios measured in the same run.
+# its goals as ratios measured in the same run. A Release build of the SDL 1.2
+# layer in build-bench-sdl12/ plays beside it in the window figures and holds
+# the sprite program, whose peers are SDL 1.2 libraries.
 bench: deps
-	sh bench/fetch-peer.sh $(CURDIR)/build-bench/peer
+	sh bench/fetch-peer.sh $(CURDIR)/build-bench-sdl12/peer
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCRAPWICK_TESTS=OFF -DSCRAPWICK_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
-	sh bench/run-all.sh build-bench
+	cmake -S . -B build-bench-sdl12 -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCRAPWICK_TESTS=OFF -DSCRAPWICK_SDL12=ON -DSCRAPWICK_BENCH=ON >/dev/null
+	cmake --build build-bench-sdl12 -j $(JOBS) --target scrapwick bench_sprites
+	sh bench/run-all.sh build-bench build-bench-sdl12
 
 # The sound tests under ThreadSanitizer (it cannot share a build with ASan):
 # the mixer's main-thread/audio-thread sharing must show no data race.
@@ -57,4 +61,4 @@ fuzz:
 	sh fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 clean:
-	rm -rf build build-test build-sdl12 build-sdl2 build-bench build-tsan build-fuzz
+	rm -rf build build-test build-sdl12 build-sdl2 build-bench build-bench-sdl12 build-tsan build-fuzz

@@ -18,6 +18,12 @@ set(BENCH_SUPPORT_SOURCES
   ${CMAKE_SOURCE_DIR}/tests/support/pack_builder.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/wav_builder.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/test_support.cpp)
+# The sprite program's peers are SDL 1.2 libraries, with SDL 1.2's surfaces:
+# it is built where the game is on SDL 1.2 (make bench's build-bench-sdl12/),
+# and the SDL 2 build leaves it out.
+if(SCRAPWICK_SDL2)
+  list(REMOVE_ITEM BENCH_SUPPORT_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/blit_peer.cpp)
+endif()
 add_library(scrapwick_bench_support STATIC ${BENCH_SUPPORT_SOURCES})
 target_include_directories(scrapwick_bench_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)
 target_link_libraries(scrapwick_bench_support PUBLIC scrapwick_core benchmark::benchmark ${BENCH_GIF_LIBRARY} ${CMAKE_DL_LIBS})
@@ -27,6 +33,9 @@ target_compile_definitions(scrapwick_bench_support PUBLIC SCRAPWICK_PEER_DIR="${
 
 file(GLOB BENCH_PROGRAMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/bench_*.cpp)
 list(REMOVE_ITEM BENCH_PROGRAMS ${CMAKE_SOURCE_DIR}/bench/bench_report.cpp)
+if(SCRAPWICK_SDL2)
+  list(REMOVE_ITEM BENCH_PROGRAMS ${CMAKE_SOURCE_DIR}/bench/bench_sprites.cpp)
+endif()
 foreach(source ${BENCH_PROGRAMS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
@@ -47,3 +56,6 @@ add_executable(make_demo ${CMAKE_SOURCE_DIR}/bench/make_demo.cpp ${CMAKE_SOURCE_
   ${CMAKE_SOURCE_DIR}/tests/support/test_support.cpp)
 target_include_directories(make_demo PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(make_demo PRIVATE scrapwick_core)
+
+# Start-up to the first frame is timed from the exec this makes (bench/window.sh).
+add_executable(exec_clock ${CMAKE_SOURCE_DIR}/bench/exec_clock.cpp)

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "core/clock.h"
 #include "core/fatal.h"
@@ -105,6 +108,22 @@ static void screenshot() {
     }
 }
 
+// With SCRAPWICK_FIRST_FRAME_CLOCK in the environment, the moment the game
+// loop's first frame has been presented goes to standard error as a reading
+// of the monotonic clock, so start-up can be timed from outside from the
+// moment the program is started (bench/window.sh takes the same clock just
+// before it starts the program).
+static void note_first_frame() {
+    static bool noted = false;
+    if (noted) return;
+    noted = true;
+    if (!std::getenv("SCRAPWICK_FIRST_FRAME_CLOCK")) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stderr, "first frame: %lld.%06ld s on the monotonic clock\n",
+                 static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+}
+
 void frame_update(FrameFlags flags) {
     const bool in_level = (flags & FRAME_IN_LEVEL) != 0;
     queue_entities();
@@ -129,6 +148,7 @@ void frame_update(FrameFlags flags) {
     }
     if (flags & FRAME_WAIT_VBLANK) wait_vblank();
     present_main_screen();
+    note_first_frame();
     clear_sprite_queue();
     poll_input(control_states, 2);
     demo_after_poll(control_states, 2);
