@@ -278,9 +278,11 @@ void shaft_art(const Palette &pal) {
             for (int x = 0; x < 320; x += 16)
                 draw_line(c, x + 16, y + 8, x, y + 52, sc(S_METAL, 2));
         }
+        // Work lights on the shaft wall; not in the middle, where they would
+        // pass behind the timer's box as the shaft scrolls.
         for (int y = 20; y < 240; y += 60) {
-            fill_rect(c, 150, y, 20, 10, sc(S_WINDOW, 6));
-            fill_rect(c, 152, y + 2, 16, 6, sc(S_WINDOW, 7));
+            fill_rect(c, 100, y, 20, 10, sc(S_WINDOW, 6));
+            fill_rect(c, 102, y + 2, 16, 6, sc(S_WINDOW, 7));
         }
         write_gif(dir + "/back.gif", c, pal);
     }
@@ -318,7 +320,9 @@ void shaft_art(const Palette &pal) {
         fill_rect(p.normal, 264, 72, 18, 26, sc(S_METAL, 3));
         fill_rect(p.normal, 268, 76, 4, 4, sc(S_BRICK, 7));
         fill_rect(p.normal, 274, 76, 4, 4, sc(S_GREEN, 7));
-        fill_ellipse(p.normal, 160, 18, 10, 4, sc(S_WINDOW, 7));
+        // The lamp hangs from the rail, clear of the status display: behind
+        // the timer's box it would swallow the digits.
+        fill_ellipse(p.normal, 90, 106, 10, 4, sc(S_WINDOW, 7));
         // The neon arrow pointing up, lit from its tip down, on a plate
         // bolted to the cage.
         fill_rect(p.normal, 128, 36, 65, 65, sc(S_METAL, 1));
