@@ -225,6 +225,8 @@ TEST_F(DemoLayout, TheScreenshotMessageShowsItsDot) {
     const SpriteQueueEntry *d = sprite_queue_entry(uint32_t(dot));
     const SpriteQueueEntry *next = sprite_queue_entry(uint32_t(dot + 1));
     ASSERT_TRUE(d && next);
+    ASSERT_EQ(d->sprite, fonts[0].glyphs['.']) << "one queued glyph per character";
+    ASSERT_EQ(next->sprite, fonts[0].glyphs['p']);
     int dot_right = d->x - d->sprite->centre_x + d->sprite->width - 1;
     int p_left = next->x - next->sprite->centre_x;
     EXPECT_LT(dot_right, p_left) << "the 'p' is drawn over the dot";
