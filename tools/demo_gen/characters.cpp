@@ -821,10 +821,13 @@ void generate_characters() {
         std::vector<AnimPlan> v = enemy_base(st);
         AnimPlan a1 = with_sound(toss_anim("attack1", st, PROP_KNIFE), 1, "data/sounds/throw.wav");
         a1.extra.push_back("throwframe 1");
-        set_range(a1, 90, 250);
+        // The throw begins where the slash ends and reaches no farther than
+        // 200: closer than that he always stops to attack, so he can be
+        // caught instead of hanging about just out of reach.
+        set_range(a1, 70, 200);
         AnimPlan a2 = punch("attack2", st, false, 6, 0, 8);
         a2.frames[1].pose.prop = PROP_KNIFE;
-        set_range(a2, 10, 55);
+        set_range(a2, 10, 70);
         v.push_back(a1);
         v.push_back(a2);
         ModelArt art;

@@ -1,13 +1,15 @@
-// The four fonts of the demo game, from one set of 5x7 pixel glyphs drawn
-// here: plain, highlighted (menu cursor), headings and a large title font.
-// Each font image is a 16x16 grid of cells indexed by character code.
+// The four fonts of the demo game, from one set of narrow proportional
+// glyphs drawn here: plain, highlighted (menu cursor), headings and a large
+// font. Each font image is a 16x16 grid of cells indexed by character code.
+// The wider 5x7 glyphs letter the title pictures.
 #include "gen.h"
 
 #include <cstring>
 
 namespace {
 
-// ASCII 32..126, seven rows of five columns each, '#' set.
+// The lettering of the pictures: ASCII 32..126, seven rows of five columns
+// each, '#' set.
 const char *const GLYPHS[95] = {
     "..... ..... ..... ..... ..... ..... .....", // space
     "..#.. ..#.. ..#.. ..#.. ..#.. ..... ..#..", // !
@@ -111,32 +113,178 @@ bool glyph_bit(int code, int x, int y) {
     return GLYPHS[code - 32][y * 6 + x] == '#';
 }
 
+// The narrow glyphs of the four fonts: proportional, each as wide as its
+// rows (1 to 5 columns, the rows separated by blanks), eight rows: capitals
+// and digits fill rows 0-6, small letters rows 2-6, and descenders reach
+// row 7. Every glyph touches its first and its last column, so the font
+// loader's trim keeps the drawn width and the pen always lands one column
+// past the glyph. Menus print values 100 pixels after their labels and the
+// status display puts two timer digits in a 20-pixel box: these widths are
+// what fits there.
+const char *const NARROW[95] = {
+    "... ... ... ... ... ... ... ...",                 // space (never drawn)
+    "# # # # # . # .",                                 // !
+    "#.# #.# ... ... ... ... ... ...",                 // "
+    ".#.#. ##### .#.#. .#.#. ##### .#.#. ..... .....", // #
+    "..#.. .#### #.#.. .###. ..#.# ####. ..#.. .....", // $
+    "##..# ##.#. ..#.. .#... #.##. #..## ..... .....", // %
+    ".##.. #..#. .##.. .#... #.#.# #..#. .##.# .....", // &
+    "# # . . . . . .",                                 // '
+    ".# #. #. #. #. #. .# ..",                         // (
+    "#. .# .# .# .# .# #. ..",                         // )
+    "... #.# .#. ### .#. #.# ... ...",                 // *
+    "... ... .#. ### .#. ... ... ...",                 // +
+    ".. .. .. .. .. .# .# #.",                         // ,
+    "... ... ... ... ### ... ... ...",                 // -
+    ". . . . . . # .",                                 // .
+    "...# ...# ..#. .#.. .#.. #... #... ....",         // /
+    ".##. #..# #..# #.## ##.# #..# .##. ....",         // 0
+    ".#. ##. .#. .#. .#. .#. ### ...",                 // 1
+    ".##. #..# ...# ..#. .#.. #... #### ....",         // 2
+    "###. ...# ...# .##. ...# ...# ###. ....",         // 3
+    "..## .#.# #..# #### ...# ...# ...# ....",         // 4
+    "#### #... ###. ...# ...# #..# .##. ....",         // 5
+    ".##. #... #... ###. #..# #..# .##. ....",         // 6
+    "#### ...# ...# ..#. .#.. .#.. .#.. ....",         // 7
+    ".##. #..# #..# .##. #..# #..# .##. ....",         // 8
+    ".##. #..# #..# .### ...# ...# .##. ....",         // 9
+    ". . . # . . # .",                                 // :
+    ".. .. .. .# .. .. .# #.",                         // ;
+    "... ..# .#. #.. .#. ..# ... ...",                 // <
+    "... ... ... ### ... ### ... ...",                 // =
+    "... #.. .#. ..# .#. #.. ... ...",                 // >
+    ".##. #..# ...# ..#. .#.. .... .#.. ....",         // ?
+    ".###. #...# #.### #.#.# #.### #.... .###. .....", // @
+    ".##. #..# #..# #### #..# #..# #..# ....",         // A
+    "###. #..# #..# ###. #..# #..# ###. ....",         // B
+    ".### #... #... #... #... #... .### ....",         // C
+    "###. #..# #..# #..# #..# #..# ###. ....",         // D
+    "#### #... #... ###. #... #... #### ....",         // E
+    "#### #... #... ###. #... #... #... ....",         // F
+    ".### #... #... #.## #..# #..# .### ....",         // G
+    "#..# #..# #..# #### #..# #..# #..# ....",         // H
+    "### .#. .#. .#. .#. .#. ### ...",                 // I
+    "..## ...# ...# ...# ...# #..# .##. ....",         // J
+    "#..# #..# #.#. ##.. #.#. #..# #..# ....",         // K
+    "#... #... #... #... #... #... #### ....",         // L
+    "#...# ##.## #.#.# #.#.# #...# #...# #...# .....", // M
+    "#..# ##.# ##.# #.## #.## #..# #..# ....",         // N
+    ".##. #..# #..# #..# #..# #..# .##. ....",         // O
+    "###. #..# #..# ###. #... #... #... ....",         // P
+    ".##. #..# #..# #..# #..# #.#. .#.# ....",         // Q
+    "###. #..# #..# ###. #.#. #..# #..# ....",         // R
+    ".### #... #... .##. ...# ...# ###. ....",         // S
+    "##### ..#.. ..#.. ..#.. ..#.. ..#.. ..#.. .....", // T
+    "#..# #..# #..# #..# #..# #..# .##. ....",         // U
+    "#...# #...# #...# .#.#. .#.#. ..#.. ..#.. .....", // V
+    "#...# #...# #...# #.#.# #.#.# ##.## #...# .....", // W
+    "#...# #...# .#.#. ..#.. .#.#. #...# #...# .....", // X
+    "#...# #...# .#.#. ..#.. ..#.. ..#.. ..#.. .....", // Y
+    "#### ...# ..#. .#.. #... #... #### ....",         // Z
+    "## #. #. #. #. #. ## ..",                         // [
+    "#... #... .#.. ..#. ..#. ...# ...# ....",         // backslash
+    "## .# .# .# .# .# ## ..",                         // ]
+    ".#. #.# ... ... ... ... ... ...",                 // ^
+    ".... .... .... .... .... .... .... ####",         // _
+    "#. .# .. .. .. .. .. ..",                         // `
+    ".... .... .##. ...# .### #..# .### ....",         // a
+    "#... #... ###. #..# #..# #..# ###. ....",         // b
+    "... ... .## #.. #.. #.. .## ...",                 // c
+    "...# ...# .### #..# #..# #..# .### ....",         // d
+    ".... .... .##. #..# #### #... .### ....",         // e
+    ".## #.. ### #.. #.. #.. #.. ...",                 // f
+    ".... .... .### #..# #..# .### ...# ###.",         // g
+    "#... #... ###. #..# #..# #..# #..# ....",         // h
+    "# . # # # # # .",                                 // i
+    ".# .. .# .# .# .# .# #.",                         // j
+    "#... #... #..# #.#. ##.. #.#. #..# ....",         // k
+    "#. #. #. #. #. #. .# ..",                         // l
+    "..... ..... ####. #.#.# #.#.# #.#.# #.#.# .....", // m
+    ".... .... ###. #..# #..# #..# #..# ....",         // n
+    ".... .... .##. #..# #..# #..# .##. ....",         // o
+    ".... .... ###. #..# #..# ###. #... #...",         // p
+    ".... .... .### #..# #..# .### ...# ...#",         // q
+    "... ... #.# ##. #.. #.. #.. ...",                 // r
+    ".... .... .### #... .##. ...# ###. ....",         // s
+    "... #.. ### #.. #.. #.. .## ...",                 // t
+    ".... .... #..# #..# #..# #..# .### ....",         // u
+    "... ... #.# #.# #.# #.# .#. ...",                 // v
+    "..... ..... #...# #...# #.#.# #.#.# .#.#. .....", // w
+    ".... .... #..# #..# .##. #..# #..# ....",         // x
+    ".... .... #..# #..# #..# .### ...# ###.",         // y
+    ".... .... #### ...# .##. #... #### ....",         // z
+    "..# .#. .#. #.. .#. .#. ..# ...",                 // {
+    "# # # # # # # #",                                 // |
+    "#.. .#. .#. ..# .#. .#. #.. ...",                 // }
+    ".... .... .#.# #.#. .... .... .... ....",         // ~
+};
+constexpr int NARROW_ROWS = 8;
+
+int narrow_width(int code) {
+    if (code < 32 || code > 126) return 0;
+    const char *g = NARROW[code - 32];
+    return int(std::strcspn(g, " "));
+}
+
+bool narrow_bit(int code, int x, int y) {
+    int w = narrow_width(code);
+    if (x < 0 || x >= w || y < 0 || y >= NARROW_ROWS) return false;
+    return NARROW[code - 32][y * (w + 1) + x] == '#';
+}
+
+void check_narrow_glyphs() {
+    for (int code = 32; code < 127; code++) {
+        int w = narrow_width(code);
+        if (w < 1 || w > 5 || std::strlen(NARROW[code - 32]) != size_t(NARROW_ROWS * (w + 1) - 1))
+            gen_fail("malformed narrow glyph %d", code);
+        if (code == ' ') continue;
+        bool first = false, last = false;
+        for (int y = 0; y < NARROW_ROWS; y++) {
+            first = first || narrow_bit(code, 0, y);
+            last = last || narrow_bit(code, w - 1, y);
+        }
+        if (!first || !last) gen_fail("narrow glyph '%c' does not fill its width", code);
+    }
+}
+
 enum FontKind { FONT_PLAIN, FONT_CURSOR, FONT_HEADING, FONT_LARGE };
 
+// Cell sizes: the loader spaces glyphs by a tenth of the cell width and
+// gives the empty space cell a third of it.
+constexpr int SMALL_CELL = 10;                      // 3-pixel space, 1-pixel spacing
+constexpr int LARGE_CELL_W = 16, LARGE_CELL_H = 20; // 5-pixel space, 1-pixel spacing
+
 void draw_glyph(Canvas &img, int kind, int code, int cx, int cy) {
+    int w = narrow_width(code);
     if (kind == FONT_LARGE) {
-        // Doubled glyph with a vertical gradient and a dark outline.
-        Canvas cell(20, 20, 0);
-        for (int y = 0; y < 7; y++)
-            for (int x = 0; x < 5; x++)
-                if (glyph_bit(code, x, y))
+        // Doubled, with a gold-to-fire gradient and a two-row shadow below:
+        // nothing widens it, so two digits fit the timer's box.
+        Canvas cell(LARGE_CELL_W, LARGE_CELL_H, 0);
+        for (int y = 0; y < NARROW_ROWS; y++)
+            for (int x = 0; x < w; x++)
+                if (narrow_bit(code, x, y))
                     for (int j = 0; j < 2; j++)
                         for (int i = 0; i < 2; i++) {
                             int py = 2 * y + j;
                             int shade = py < 3 ? 4 : py < 6 ? 3 : py < 9 ? 2 : py < 12 ? 1 : 0;
-                            cell.set(1 + 2 * x + i, 1 + py,
+                            cell.set(2 * x + i, py,
                                      uint8_t(ramp_index(py < 7 ? R_GOLD : R_FIRE,
                                                         py < 7 ? shade : shade + 1)));
                         }
-        outline_shape(cell, OUTLINE);
-        blit(img, cell, cx, cy);
+        Canvas shaded = cell;
+        for (int y = 0; y < LARGE_CELL_H; y++)
+            for (int x = 0; x < LARGE_CELL_W; x++)
+                for (int d = 1; d <= 2; d++)
+                    if (cell.get(x, y) && !cell.get(x, y + d) && !shaded.get(x, y + d))
+                        shaded.set(x, y + d, OUTLINE);
+        blit(img, shaded, cx, cy);
         return;
     }
-    Canvas cell(10, 10, 0);
+    Canvas cell(SMALL_CELL, SMALL_CELL, 0);
     bool bold = kind == FONT_HEADING;
-    for (int y = 0; y < 7; y++)
-        for (int x = 0; x < 5; x++) {
-            if (!glyph_bit(code, x, y)) continue;
+    for (int y = 0; y < NARROW_ROWS; y++)
+        for (int x = 0; x < w; x++) {
+            if (!narrow_bit(code, x, y)) continue;
             uint8_t face;
             switch (kind) {
             case FONT_CURSOR: face = uint8_t(ramp_index(R_GOLD, y < 3 ? 4 : 3)); break;
@@ -146,24 +294,24 @@ void draw_glyph(Canvas &img, int kind, int code, int cx, int cy) {
             cell.set(x, y, face);
             if (bold) cell.set(x + 1, y, face);
         }
-    // Drop shadow down and right, or an outline for the cursor font.
+    // A shadow straight down: a shadow to the side would widen every glyph.
+    // It stays within the eight rows, so a descender ends the glyph: the
+    // status display has eight rows between a name and its life bar.
+    uint8_t shadow =
+        kind == FONT_CURSOR ? uint8_t(ramp_index(R_CRIMSON, 0)) : uint8_t(ramp_index(R_GREY, 0));
     Canvas shaded = cell;
-    if (kind == FONT_CURSOR) {
-        outline_shape(shaded, uint8_t(ramp_index(R_CRIMSON, 0)));
-    } else {
-        uint8_t shadow = uint8_t(ramp_index(R_GREY, 0));
-        for (int y = 0; y < 9; y++)
-            for (int x = 0; x < 9; x++)
-                if (cell.get(x, y) && !cell.get(x + 1, y + 1)) shaded.set(x + 1, y + 1, shadow);
-    }
+    for (int y = 0; y < NARROW_ROWS - 1; y++)
+        for (int x = 0; x < SMALL_CELL; x++)
+            if (cell.get(x, y) && !cell.get(x, y + 1)) shaded.set(x, y + 1, shadow);
     blit(img, shaded, cx, cy);
 }
 
 void write_font(const char *path, int kind) {
-    int cell = kind == FONT_LARGE ? 20 : 10;
-    Canvas img(cell * 16, cell * 16, 0);
+    int cw = kind == FONT_LARGE ? LARGE_CELL_W : SMALL_CELL;
+    int ch = kind == FONT_LARGE ? LARGE_CELL_H : SMALL_CELL;
+    Canvas img(cw * 16, ch * 16, 0);
     for (int code = 33; code < 127; code++)
-        draw_glyph(img, kind, code, (code % 16) * cell, (code / 16) * cell);
+        draw_glyph(img, kind, code, (code % 16) * cw, (code / 16) * ch);
     write_gif(path, img, sprite_palette());
 }
 
@@ -172,6 +320,7 @@ void write_font(const char *path, int kind) {
 void generate_fonts() {
     for (const char *g : GLYPHS)
         if (std::strlen(g) != 41) gen_fail("malformed glyph '%s'", g);
+    check_narrow_glyphs();
     write_font("data/sprites/font.gif", FONT_PLAIN);
     write_font("data/sprites/font2.gif", FONT_CURSOR);
     write_font("data/sprites/font3.gif", FONT_HEADING);
@@ -189,4 +338,9 @@ void letter_text(Canvas &c, int x, int y, const char *text, int scale, uint8_t f
                     fill_rect(c, x + (int(k) * 6 + gx) * scale, y + gy * scale, scale, scale,
                               gy * 2 < 7 ? face : shade);
     }
+}
+
+int letter_width(const char *text, int scale) {
+    size_t n = std::strlen(text);
+    return n ? int(n * 6 - 1) * scale : 0;
 }

@@ -123,6 +123,9 @@ void draw_item_picture(Canvas &c, int which, float x, float y);
 
 // Letters text into a picture with the font's glyphs at a pixel scale.
 void letter_text(Canvas &c, int x, int y, const char *text, int scale, uint8_t face, uint8_t shade);
+// The width of such lettering in pixels, from its first lit column to its last
+// possible one (no gap after the last letter).
+int letter_width(const char *text, int scale);
 
 // Contact sheet: every model frame is registered here and laid out at the end.
 void sheet_add(const std::string &model, const Canvas &frame);

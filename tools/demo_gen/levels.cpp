@@ -246,6 +246,11 @@ void harbour_art(const Palette &pal) {
             fill_rect(p.normal, 200, 40, 3, 112, sc(S_METAL, 2));
             fill_ellipse(p.normal, 201, 38, 5, 6, sc(S_WINDOW, 7));
             glow_spot(p.glow, 201, 40, 30, 26, S_GLOW);
+            // The sign stands on a board above the railing.
+            fill_rect(p.normal, 14, 83, 73, 27, sc(S_NEAR, 0));
+            fill_rect(p.normal, 14, 83, 73, 1, sc(S_METAL, 4));
+            for (int x : {24, 74})
+                fill_rect(p.normal, x, 110, 3, 8, sc(S_METAL, 2));
             neon_sign(p.neon, 20, 90, "FERRY", 2);
             write_panel(dir, "panel_a", p, pal, true, true);
         } else {
@@ -273,9 +278,11 @@ void shaft_art(const Palette &pal) {
             for (int x = 0; x < 320; x += 16)
                 draw_line(c, x + 16, y + 8, x, y + 52, sc(S_METAL, 2));
         }
+        // Work lights on the shaft wall; not in the middle, where they would
+        // pass behind the timer's box as the shaft scrolls.
         for (int y = 20; y < 240; y += 60) {
-            fill_rect(c, 150, y, 20, 10, sc(S_WINDOW, 6));
-            fill_rect(c, 152, y + 2, 16, 6, sc(S_WINDOW, 7));
+            fill_rect(c, 100, y, 20, 10, sc(S_WINDOW, 6));
+            fill_rect(c, 102, y + 2, 16, 6, sc(S_WINDOW, 7));
         }
         write_gif(dir + "/back.gif", c, pal);
     }
@@ -313,8 +320,16 @@ void shaft_art(const Palette &pal) {
         fill_rect(p.normal, 264, 72, 18, 26, sc(S_METAL, 3));
         fill_rect(p.normal, 268, 76, 4, 4, sc(S_BRICK, 7));
         fill_rect(p.normal, 274, 76, 4, 4, sc(S_GREEN, 7));
-        fill_ellipse(p.normal, 160, 18, 10, 4, sc(S_WINDOW, 7));
-        // The neon arrow pointing up, lit from its tip down.
+        // The lamp hangs from the rail, clear of the status display: behind
+        // the timer's box it would swallow the digits.
+        fill_ellipse(p.normal, 90, 106, 10, 4, sc(S_WINDOW, 7));
+        // The neon arrow pointing up, lit from its tip down, on a plate
+        // bolted to the cage.
+        fill_rect(p.normal, 128, 36, 65, 65, sc(S_METAL, 1));
+        fill_rect(p.normal, 130, 38, 61, 61, sc(S_NEAR, 0));
+        for (int bx : {131, 188})
+            for (int by : {39, 96})
+                p.normal.set(bx, by, sc(S_METAL, 5));
         float arrow[14] = {160, 40, 186, 70, 170, 70, 170, 96, 150, 96, 150, 70, 134, 70};
         Canvas shape(320, PANEL_H, 0);
         fill_polygon(shape, arrow, 7, 1);
@@ -328,19 +343,47 @@ void shaft_art(const Palette &pal) {
     }
 }
 
+// The hall's back wall is a row of mirrors. The engine draws every
+// fighter's reflection behind the panels, upright, with its feet at panel row
+// 310 - z (row 150 for the back of the floor, row 78 for the front) and
+// rising as he jumps: a reflection in a wall of glass standing at the floor's
+// back edge. So the panes are the only see-through part of the wall, each
+// with a glass layer over it, and the sign hangs on solid marble.
+constexpr int PANE_TOP = 48, PANE_BOTTOM = 148; // rows of a pane, frame included
+
+void mirror_pane(PanelSet &p, int x0, int x1) {
+    for (int y = PANE_TOP; y < PANE_BOTTOM; y++)
+        for (int x = x0; x < x1; x++) {
+            bool frame = y < PANE_TOP + 2 || y >= PANE_BOTTOM - 2 || x < x0 + 2 || x >= x1 - 2;
+            if (frame) {
+                p.normal.set(x, y, sc(S_GOLD, y == PANE_TOP || x == x0 ? 6 : 4));
+                continue;
+            }
+            p.normal.set(x, y, 0);
+            // The glass: a faint tint everywhere and two bright streaks
+            // slanting across it.
+            int d = ((x - x0) + (y - PANE_TOP) / 2) % 48;
+            int shade = d < 3 ? 3 : d > 10 && d < 12 ? 2 : 1;
+            if (shade == 1 && dither(x, y) < 0.5f) shade = 0;
+            p.glow.set(x, y, sc(S_GLOW, shade));
+        }
+}
+
 void palace_art(const Palette &pal) {
     const std::string dir = "data/levels/palace";
     {
+        // What the mirrors show behind the reflections: the dim depth of the
+        // glass, a gradient by row only, so the slower background scroll
+        // cannot be seen in it.
         Canvas c(320, 150, 0);
-        paint_sky(c, 0, 150, 0, 7);
-        paint_stars(c, 60, 51);
-        fill_ellipse(c, 70, 40, 20, 20, sc(S_GOLD, 7));
-        paint_skyline(c, 150, 50, 140, S_FAR, 52, true, 320);
+        for (int y = 0; y < 150; y++)
+            for (int x = 0; x < 320; x++)
+                c.set(x, y, sc(S_FAR, int(1.2f + 2.2f * std::sin(y * 0.021f) + dither(x, y))));
         write_gif(dir + "/back.gif", c, pal);
     }
     for (int k = 0; k < 2; k++) {
         PanelSet p;
-        // Marble floor with a reflection sheen.
+        // Marble floor, tiled.
         for (int y = FLOOR_Y; y < PANEL_H; y++)
             for (int x = 0; x < PANEL_W; x++) {
                 int tile = ((x / 32) + ((y - FLOOR_Y) / 16)) % 2;
@@ -348,25 +391,37 @@ void palace_art(const Palette &pal) {
                     3 + tile + int(dither(x, y) * 0.8f) + (hash_noise(x, y, 8) > 0.96f ? 1 : 0);
                 p.normal.set(x, y, sc(S_STREET, shade));
             }
-        // Pillars and a gold frieze.
-        for (int x : {20, 150}) {
-            for (int y = 20; y < FLOOR_Y; y++)
-                for (int i = 0; i < 28; i++)
-                    p.normal.set(x + i, y,
-                                 sc(S_NEAR, 2 + (i > 4) + (i > 10) - (i > 22) - (i > 25)));
-            fill_rect(p.normal, x - 4, 16, 36, 6, sc(S_GOLD, 5));
-            fill_rect(p.normal, x - 4, FLOOR_Y - 6, 36, 6, sc(S_GOLD, 4));
-        }
+        // The wall: dark red marble with veins, a gold frieze under the
+        // ceiling and a skirting along the floor.
+        for (int y = 0; y < FLOOR_Y; y++)
+            for (int x = 0; x < PANEL_W; x++) {
+                int vein = hash_noise(x / 3, y / 5, 17 + k) > 0.9f ? 1 : 0;
+                p.normal.set(x, y, sc(S_SKY, 1 + vein + int(dither(x, y) * 0.8f)));
+            }
         fill_rect(p.normal, 0, 10, PANEL_W, 6, sc(S_GOLD, 3));
+        fill_rect(p.normal, 0, PANE_TOP - 8, PANEL_W, 5, sc(S_GOLD, 5));
+        fill_rect(p.normal, 0, PANE_TOP - 3, PANEL_W, 1, sc(S_GOLD, 2));
+        fill_rect(p.normal, 0, FLOOR_Y - 4, PANEL_W, 4, sc(S_GOLD, 4));
+        // Pillars between the mirrors.
+        for (int x : {0, 128}) {
+            for (int y = 16; y < FLOOR_Y - 4; y++)
+                for (int i = 0; i < 24; i++)
+                    p.normal.set(x + i, y, sc(S_NEAR, 2 + (i > 3) + (i > 9) - (i > 18) - (i > 21)));
+            fill_rect(p.normal, x, 16, 24, 6, sc(S_GOLD, 5));
+            fill_rect(p.normal, x, FLOOR_Y - 10, 24, 6, sc(S_GOLD, 4));
+        }
+        mirror_pane(p, 152, 256);
         if (k == 0) {
-            neon_sign(p.neon, 56, 60, "KING", 3);
-            glow_spot(p.glow, 100, 120, 50, 30, S_GLOW);
+            // The sign, on a board on the marble between two pillars.
+            fill_rect(p.normal, 34, 62, 84, 40, sc(S_NEAR, 0));
+            fill_rect(p.normal, 34, 62, 84, 1, sc(S_GOLD, 5));
+            fill_rect(p.normal, 34, 101, 84, 1, sc(S_GOLD, 3));
+            neon_sign(p.neon, 42, 72, "KING", 3);
+            glow_spot(p.glow, 76, 118, 44, 22, S_GLOW);
             write_panel(dir, "panel_a", p, pal, true, true);
         } else {
-            for (int y = 40; y < FLOOR_Y - 10; y++)
-                for (int x = 60; x < 140; x++)
-                    if ((x / 6 + y / 6) % 2) p.normal.set(x, y, sc(S_BRICK, 2 + (y % 6 == 0)));
-            write_panel(dir, "panel_b", p, pal, false, false);
+            mirror_pane(p, 24, 128);
+            write_panel(dir, "panel_b", p, pal, false, true);
         }
     }
 }

@@ -46,3 +46,10 @@ void paint_building(Canvas &c, int x, int y, int w, int h, int ramp, int seed, b
 void paint_floor(Canvas &c, int y0, int y1, int ramp, int tile, int offset);
 void neon_sign(Canvas &neon, int x, int y, const char *text, int scale);
 void glow_spot(Canvas &c, float cx, float cy, float rx, float ry, int ramp);
+
+// The logo: the engine's name centred at scale 5, and "ENGINE" centred under
+// it (with `engine`). The first `letters` letters are drawn in their final
+// places; logo_letter_x gives the left edge of letter k.
+constexpr int LOGO_SCALE = 5, LOGO_Y = 96;
+void logo_lettering(Canvas &c, int letters, bool engine);
+int logo_letter_x(int k);

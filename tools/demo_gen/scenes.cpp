@@ -65,7 +65,7 @@ GifFrame patch_frame(const Canvas &before, const Canvas &after, int delay) {
 }
 
 void caption(Canvas &c, int y, const char *text, int scale = 2) {
-    int w = int(std::strlen(text)) * 6 * scale;
+    int w = letter_width(text, scale);
     int x = (320 - w) / 2;
     letter_text(c, x + 1, y + 1, text, scale, OUTLINE, OUTLINE);
     letter_text(c, x, y, text, scale, WHITE, uint8_t(ramp_index(R_GREY, 4)));
@@ -114,26 +114,15 @@ void logo_scene() {
         for (int x = 0; x < 320; x++)
             c.set(x, y, sc(S_SKY, int(2.0f * (1 - std::fabs(y - 120) / 120.0f) + dither(x, y))));
     reel.add(c, 20);
-    const char *word = "SCRAPWICK";
     for (int k = 1; k <= 9; k++) {
         Canvas n = c;
-        char part[10] = {};
-        std::memcpy(part, word, size_t(k));
-        letter_text(n, 43, 99, part, 6, OUTLINE, OUTLINE);
-        letter_text(n, 40, 96, part, 6, sc(S_METAL, 7), sc(S_METAL, 4));
+        logo_lettering(n, k, false);
         // A spark at the newest letter.
-        fill_ellipse(n, 40 + (k - 1) * 36 + 15, 96, 4, 4, sc(S_WINDOW, 7));
+        fill_ellipse(n, logo_letter_x(k - 1) + 12, LOGO_Y, 4, 4, sc(S_WINDOW, 7));
         reel.add(n, 7);
-        if (k == 9) c = n;
     }
     Canvas done = c;
-    fill_rect(done, 0, 0, 320, 240, 0);
-    for (int y = 0; y < 240; y++)
-        for (int x = 0; x < 320; x++)
-            done.set(x, y, sc(S_SKY, int(2.0f * (1 - std::fabs(y - 120) / 120.0f) + dither(x, y))));
-    letter_text(done, 43, 99, word, 6, OUTLINE, OUTLINE);
-    letter_text(done, 40, 96, word, 6, sc(S_METAL, 7), sc(S_METAL, 4));
-    letter_text(done, 106, 150, "ENGINE", 3, sc(S_NEONCYAN, 6), sc(S_NEONCYAN, 4));
+    logo_lettering(done, 9, true);
     reel.add(done, 150);
     write_animated_gif("data/scenes/logo.gif", 320, 240, reel.frames, pal);
 }
@@ -291,30 +280,38 @@ void demo_strip(Canvas &c, int page, int beat) {
 void howto_scene() {
     Palette pal = scene_palette(night_colours());
     Reel reel;
+    // The keys named are the desktop's defaults for player 1 and the
+    // gamepad's buttons (south, east, west as on most pads).
     struct Page {
         const char *title;
-        const char *lines[4];
+        const char *lines[6];
     };
     const Page pages[] = {
-        {"HOW TO PLAY",
-         {"MOVE WITH THE STICK", "ATTACK: PUNCH COMBOS", "JUMP: JUMP, ATTACK IN THE AIR",
-          "SPECIAL: SPIN, COSTS HEALTH"}},
-        {"GRABS",
-         {"WALK INTO AN ENEMY TO GRAB", "ATTACK: KNEE AND HEADBUTT", "AWAY + ATTACK: THROW", ""}},
+        {"CONTROLS",
+         {"MOVE: ARROW KEYS, OR THE D-PAD", "ATTACK: LEFT CTRL, OR SOUTH BUTTON",
+          "JUMP: LEFT ALT, OR EAST BUTTON", "SPECIAL: LEFT SHIFT, OR WEST BUTTON",
+          "JOIN, PAUSE: RETURN, OR START", "BACK: ESC"}},
+        {"FIGHTING",
+         {"ATTACK AGAIN AND AGAIN: PUNCH COMBO", "JUMP, THEN ATTACK: FLYING KICK",
+          "SPECIAL: A SPIN THAT COSTS HEALTH", "WALK INTO AN ENEMY TO GRAB HIM",
+          "HOLDING ON, ATTACK: KNEE, HEADBUTT", "HOLDING ON, AWAY + ATTACK: THROW"}},
         {"ITEMS",
          {"FOOD HEALS, MONEY SCORES", "THE CLOCK RESETS THE TIMER", "THE HEART GIVES A LIFE",
-          "BREAK CRATES AND BARRELS"}},
+          "BREAK CRATES AND BARRELS", "", ""}},
     };
+    // A new line every 0.8 seconds; the full page then stays for over seven.
+    constexpr int BEATS = 18, BEAT_CS = 40, LAST_CS = 500, LINE_BEATS = 2;
     for (int page = 0; page < 3; page++) {
-        for (int beat = 0; beat < 12; beat++) {
+        for (int beat = 0; beat < BEATS; beat++) {
             Canvas c(320, 240, 0);
             paint_sky(c, 0, 240, 0, 3);
-            caption(c, 16, pages[page].title, 3);
-            int lines = std::min(4, 1 + beat / 3);
+            caption(c, 14, pages[page].title, 3);
+            // Six lines, all above the heads on the small stage below.
+            int lines = std::min(6, 1 + beat / LINE_BEATS);
             for (int l = 0; l < lines; l++)
-                if (pages[page].lines[l][0]) caption(c, 60 + l * 20, pages[page].lines[l], 1);
+                if (pages[page].lines[l][0]) caption(c, 46 + l * 15, pages[page].lines[l], 1);
             demo_strip(c, page, beat);
-            reel.add(c, beat == 11 ? 200 : 30);
+            reel.add(c, beat == BEATS - 1 ? LAST_CS : BEAT_CS);
         }
     }
     write_animated_gif("data/scenes/howto.gif", 320, 240, reel.frames, pal);

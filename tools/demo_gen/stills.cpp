@@ -4,7 +4,9 @@
 #include "figure.h"
 #include "scenery.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void generate_palette_file() {
     // The full 768-byte table; the engine takes the first 128 entries.
@@ -68,8 +70,7 @@ void title_lettering(Canvas &c, int y) {
     const char *line1 = "NEON";
     const char *line2 = "KNUCKLES";
     int s1 = 6, s2 = 4;
-    int w1 = 4 * 6 * s1, w2 = 8 * 6 * s2;
-    int x1 = (320 - w1) / 2, x2 = (320 - w2) / 2;
+    int x1 = (320 - letter_width(line1, s1)) / 2, x2 = (320 - letter_width(line2, s2)) / 2;
     letter_text(c, x1 + 3, y + 3, line1, s1, OUTLINE, OUTLINE);
     letter_text(c, x1, y, line1, s1, sc(S_NEONPINK, 7), sc(S_NEONPINK, 4));
     letter_text(c, x2 + 2, y + 48, line2, s2, OUTLINE, OUTLINE);
@@ -90,18 +91,34 @@ Canvas city_backdrop(int seed, float moon_x = 258, float moon_y = 40) {
 
 } // namespace
 
+int logo_letter_x(int k) {
+    return (320 - letter_width("SCRAPWICK", LOGO_SCALE)) / 2 + k * 6 * LOGO_SCALE;
+}
+
+void logo_lettering(Canvas &c, int letters, bool engine) {
+    const char *word = "SCRAPWICK";
+    char part[10] = {};
+    std::memcpy(part, word, size_t(std::clamp(letters, 0, 9)));
+    int x = logo_letter_x(0);
+    letter_text(c, x + 3, LOGO_Y + 3, part, LOGO_SCALE, OUTLINE, OUTLINE);
+    letter_text(c, x, LOGO_Y, part, LOGO_SCALE, sc(S_METAL, 7), sc(S_METAL, 4));
+    if (!engine) return;
+    const char *below = "ENGINE";
+    letter_text(c, (320 - letter_width(below, 3)) / 2, LOGO_Y + 7 * LOGO_SCALE + 18, below, 3,
+                sc(S_NEONCYAN, 6), sc(S_NEONCYAN, 4));
+}
+
 void generate_menu_backgrounds() {
     Palette pal = scenery_palette(night_colours());
-    // Logo: the engine's name on black with a steel sheen.
+    // Logo: the engine's name on black with a steel sheen; the logo scene
+    // ends on the same picture.
     {
         Canvas c(320, 240, 0);
         for (int y = 0; y < 240; y++)
             for (int x = 0; x < 320; x++)
                 c.set(x, y,
                       sc(S_SKY, int(2.0f * (1 - std::fabs(y - 120) / 120.0f) + dither(x, y))));
-        letter_text(c, 40 + 3, 96 + 3, "SCRAPWICK", 6, OUTLINE, OUTLINE);
-        letter_text(c, 40, 96, "SCRAPWICK", 6, sc(S_METAL, 7), sc(S_METAL, 4));
-        letter_text(c, 106, 150, "ENGINE", 3, sc(S_NEONCYAN, 6), sc(S_NEONCYAN, 4));
+        logo_lettering(c, 9, true);
         write_gif("data/bgs/logo.gif", c, pal);
     }
     // Title: the city at night with the game's name; the engine prints
@@ -116,15 +133,18 @@ void generate_menu_backgrounds() {
     {
         Canvas c = city_backdrop(11, 286, 60);
         const char *name = "NEON KNUCKLES";
-        int x = (320 - 13 * 6 * 3) / 2;
+        int x = (320 - letter_width(name, 3)) / 2;
         letter_text(c, x + 2, 14 + 2, name, 3, OUTLINE, OUTLINE);
         letter_text(c, x, 14, name, 3, sc(S_NEONPINK, 7), sc(S_GOLD, 6));
         for (int y = 82; y < 234; y++)
             for (int x0 = 46; x0 < 306; x0++) {
                 bool edge = y == 82 || y == 233 || x0 == 46 || x0 == 305;
-                if (edge) c.set(x0, y, sc(S_NEONCYAN, 5));
-                else if (y == 83 || x0 == 47) c.set(x0, y, sc(S_NEONCYAN, 2));
-                else c.set(x0, y, sc(S_SKY, dither(x0, y) < 0.25f ? 1 : 0));
+                if (edge)
+                    c.set(x0, y, sc(S_NEONCYAN, 5));
+                else if (y == 83 || x0 == 47)
+                    c.set(x0, y, sc(S_NEONCYAN, 2));
+                else
+                    c.set(x0, y, sc(S_SKY, dither(x0, y) < 0.25f ? 1 : 0));
             }
         write_gif("data/bgs/titleb.gif", c, pal);
     }
@@ -153,8 +173,10 @@ void generate_menu_backgrounds() {
             fill_ellipse(c, px, 228, 36, 6, sc(S_METAL, 4));
             fill_ellipse(c, px, 228, 24, 4, sc(S_METAL, 5));
         }
-        letter_text(c, 46 + 2, 14 + 2, "CHOOSE YOUR FIGHTER", 2, OUTLINE, OUTLINE);
-        letter_text(c, 46, 14, "CHOOSE YOUR FIGHTER", 2, sc(S_GOLD, 7), sc(S_GOLD, 5));
+        const char *heading = "CHOOSE YOUR FIGHTER";
+        int x = (320 - letter_width(heading, 2)) / 2;
+        letter_text(c, x + 2, 14 + 2, heading, 2, OUTLINE, OUTLINE);
+        letter_text(c, x, 14, heading, 2, sc(S_GOLD, 7), sc(S_GOLD, 5));
         write_gif("data/bgs/select.gif", c, pal);
     }
 }
