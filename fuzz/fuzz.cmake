@@ -60,6 +60,19 @@ if(SCRAPWICK_FUZZ)
     # Coverage feedback from the readers themselves, not only the targets.
     target_compile_options(scrapwick_core PRIVATE -fsanitize=fuzzer-no-link)
     target_compile_options(scrapwick_fuzz_support PRIVATE -fsanitize=fuzzer-no-link)
+    # Speed under the fuzzer, in this build only. Images may be at most 256
+    # pixels a side (a header may claim 65535, and pictures that size would
+    # be allocated and cleared in full for every input). The two blend
+    # tables of the last palette are kept and copied when the same palette
+    # comes again (the level target loads one background palette for nearly
+    # every input, and building the tables was most of each run).
+    target_compile_definitions(scrapwick_core PUBLIC SCRAPWICK_FUZZ_IMAGE_SIDE=256
+                                                     SCRAPWICK_FUZZ_TABLE_CACHE)
+    # The blend tables' nearest-colour search compares distances some ten
+    # million times a table; traced, those comparisons were nearly all of the
+    # palette file target's time, and they steer the fuzzer nowhere.
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/src/gfx/colour_tables.cpp
+                                PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
     add_custom_target(fuzzers)
     foreach(target ${FUZZ_TARGETS})
       add_executable(fuzz_${target} ${FUZZ_SOURCE_DIR}/fuzz_${target}.cpp)
