@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_expect_no_open_handles("load_bitmap");
     if (bitmap) {
         if (!is_gif) fuzz_fail("a file without the GIF signature loaded");
-        if (bitmap->width != (width < 4096 ? width : 4096) ||
-            bitmap->height != (height < 4096 ? height : 4096))
+        if (bitmap->width != (width < BITMAP_SIDE_LIMIT ? width : BITMAP_SIDE_LIMIT) ||
+            bitmap->height != (height < BITMAP_SIDE_LIMIT ? height : BITMAP_SIDE_LIMIT))
             fuzz_fail("bitmap size differs from the header");
         bitmap_free(bitmap);
     }

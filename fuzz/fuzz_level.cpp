@@ -1,14 +1,17 @@
-// Fuzz target: level files. The input is a level file inside the pack, next
-// to a background, panel images, a water image, the palette file, a music
+// Fuzz target: level files. The input is a level file on disk, next to a pack
+// of a background, panel images, a water image, the palette file, a music
 // file and two models it may spawn. After a load the record is checked
 // against its table limits.
 #include <cstdint>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "content/level.h"
 #include "content/model_list.h"
 #include "content/panels.h"
 #include "fuzz_support.h"
+#include "gfx/palette.h"
+#include "gfx/screen.h"
 #include "sound/mixer.h"
 
 namespace {
@@ -43,21 +46,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::string palette(384, '\x40');
     static const char enemy[] = "name thug\ntype enemy\nhealth 10\nanim idle\nframe data/p\n";
     static const char item[] = "name apple\ntype item\nanim idle\nframe data/p\n";
-    FuzzPack pack;
-    pack.add("data/levels/fuzz.txt", data, size);
-    pack.add("data/bg.gif", background);
-    pack.add("data/p.gif", panel);
-    pack.add("data/wide.gif", wide);
-    pack.add("data/w.gif", water);
-    pack.add("data/pal.act", palette);
-    pack.add("data/m.pmx", music);
-    pack.add("data/chars/thug.txt", reinterpret_cast<const uint8_t *>(enemy), sizeof enemy - 1);
-    pack.add("data/chars/apple.txt", reinterpret_cast<const uint8_t *>(item), sizeof item - 1);
-    pack.install();
+    // The fixture is packed once: a pack left alone keeps its directory
+    // read, while one rewritten for every input is read again at every open.
+    // The input is a plain file beside it, found first as any plain file is.
+    static bool packed = false;
+    if (!packed) {
+        packed = true;
+        FuzzPack pack;
+        pack.add("data/bg.gif", background);
+        pack.add("data/p.gif", panel);
+        pack.add("data/wide.gif", wide);
+        pack.add("data/w.gif", water);
+        pack.add("data/pal.act", palette);
+        pack.add("data/m.pmx", music);
+        pack.add("data/chars/thug.txt", reinterpret_cast<const uint8_t *>(enemy), sizeof enemy - 1);
+        pack.add("data/chars/apple.txt", reinterpret_cast<const uint8_t *>(item), sizeof item - 1);
+        pack.install();
+        if (mkdir("data", 0700) != 0 || mkdir("data/levels", 0700) != 0)
+            fuzz_fail("cannot make the level's folder");
+    }
+    fuzz_write_file("data/levels/fuzz.txt", data, size);
 
     static bool sound_ready = false;
     if (!sound_ready) sound_ready = sound_init(6) == 1;
     fuzz_reset_content();
+    // The same palette before every input: a background's table replaces
+    // only its own entries, so without this one input's colours would reach
+    // the next one's blend tables, and the fuzz build's kept tables would
+    // seldom fit.
+    std::memset(game_palette.rgb, 0, sizeof game_palette.rgb);
 
     fuzz_guarded([] {
         cache_model("thug", "data/chars/thug.txt");

@@ -98,18 +98,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const PakEntryInfo &named = walk.entries[i];
         if (!named.name_terminated) continue;
         int handle = pak_open(named.name, pack_path);
-        // The search stops at the first entry of the name, in chain order.
+        // A "/" asked for is a "\" in the pack, so a stored name with a "/"
+        // leads to the entry of the name with "\" there, if any. The search
+        // stops at the first entry of the name, in chain order.
+        char wanted[sizeof named.name];
+        std::memcpy(wanted, named.name, sizeof wanted);
+        for (char &c : wanted)
+            if (c == '/') c = '\\';
         const PakEntryInfo *first = nullptr;
-        for (int j = 0; j <= i && !first; ++j)
-            if (walk.entries[j].name_terminated && same_name(walk.entries[j].name, named.name))
+        for (int j = 0; j < walk.count && !first; ++j)
+            if (walk.entries[j].name_terminated && same_name(walk.entries[j].name, wanted))
                 first = &walk.entries[j];
         if (handle < 0) {
             // Only names that cannot be asked for are not found.
-            if (std::strlen(named.name) <= PAK_NAME_LIMIT && !std::strchr(named.name, '/'))
+            if (first && std::strlen(named.name) <= PAK_NAME_LIMIT)
                 fuzz_fail("a listed entry could not be opened");
             continue;
         }
-        read_through(handle, data, *first);
+        if (first) {
+            read_through(handle, data, *first);
+        } else if (walk.count < KEPT_ENTRIES) {
+            fuzz_fail("a name no entry has was opened");
+        }
         if (pak_close(handle) != 0 || pak_close(handle) != -1) fuzz_fail("close results");
     }
 

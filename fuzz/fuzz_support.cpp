@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "content/level.h"
@@ -25,19 +26,13 @@
 namespace {
 
 int pack_descriptor = -1;
-char scratch_directory[] = "/tmp/scrapwick-fuzz-XXXXXX";
+char scratch_directory[64] = "";
 
-// The scratch directory holds only the files the targets write there.
+// The scratch directory holds only the files and folders the targets make
+// there.
 void remove_scratch_directory() {
-    if (DIR *dir = opendir(scratch_directory)) {
-        while (dirent *entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                unlink((std::string(scratch_directory) + "/" + name).c_str());
-        }
-        closedir(dir);
-    }
-    rmdir(scratch_directory);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_directory, ignored);
 }
 
 bool verbose = false;
@@ -82,6 +77,14 @@ void fuzz_start() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
+    // In memory where the system has a place for it: targets that write
+    // their input to a file rewrite it for every input, and a disk file
+    // system flushes a file truncated and written again when it is closed.
+    struct stat shm;
+    bool in_memory =
+        stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0;
+    const char *parent = in_memory ? "/dev/shm" : "/tmp";
+    std::snprintf(scratch_directory, sizeof scratch_directory, "%s/scrapwick-fuzz-XXXXXX", parent);
     if (!mkdtemp(scratch_directory) || chdir(scratch_directory) != 0) {
         std::perror("fuzz scratch directory");
         std::abort();
@@ -137,6 +140,13 @@ void FuzzPack::install() {
     whole += directory;
     put_u32(whole, directory_offset);
     fuzz_set_pack_bytes(reinterpret_cast<const uint8_t *>(whole.data()), whole.size());
+}
+
+void fuzz_write_file(const char *name, const uint8_t *data, size_t size) {
+    std::FILE *file = std::fopen(name, "wb");
+    if (!file) fuzz_fail("cannot create a scratch file");
+    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
+    if (std::fclose(file) != 0 || !ok) fuzz_fail("cannot write a scratch file");
 }
 
 void fuzz_after_fatal() {

@@ -33,6 +33,10 @@ struct FuzzPack {
     void install(); // the header, the contents, the directory and its trailer
 };
 
+// Writes the bytes to `name` in the scratch working directory, replacing
+// it; aborts when it cannot.
+void fuzz_write_file(const char *name, const uint8_t *data, size_t size);
+
 // Frees the script texts that lost their owner and closes every file handle
 // and open image, as the shutdown would after a fatal error.
 void fuzz_after_fatal();

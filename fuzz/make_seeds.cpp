@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/demo_builder.h"
 #include "support/gif_builder.h"
 #include "support/model_builder.h"
 #include "support/music_builder.h"
@@ -343,6 +344,133 @@ void settings_seeds() {
     seed("settings", "longer", record + "trailing bytes");
 }
 
+void demo_seeds() {
+    DemoBuilder play;
+    play.idle(3).tap(0x040, 2).hold(0x008, 4, 0x084).tap(0x002, 1, 0x100).shot(1);
+    seed("demo", "play", play.bytes());
+    seed("demo", "header-only", DemoBuilder().bytes());
+    DemoBuilder times;
+    times.frames = {{0, {0, 0}}, {0xFFFF, {0xFFFF, 0xFFFF}}, {1, {0x0FFF, 0}}, {250, {0, 0x1C3}}};
+    seed("demo", "times", times.bytes());
+    std::string cut = play.bytes();
+    seed("demo", "cut-record", cut.substr(0, cut.size() - 2));
+    seed("demo", "other-magic", "SWDEMO2" + cut.substr(7));
+    seed("demo", "short-header", cut.substr(0, 5));
+}
+
+void scene_seeds() {
+    seed("scene", "full",
+         script_lines({"# the logo", "music data/music/m.pmx 1", "animation data/anims/a.gif 0 0",
+                       "MUSIC data/music/n.pmx 0", "Animation data/anims/b 50 -20",
+                       "dance wildly 3", "animation data/anims/missing.gif 0 0", "silence"}));
+    seed("scene", "offsets",
+         script_lines({"animation data/anims/a.gif 319 239", "animation data/anims/a.gif -8 -4",
+                       "animation data/anims/b.gif 65535 -65536",
+                       "animation data/anims/a.gif 2147483647 -2147483648"}));
+    // The last byte asks for Start at the third frame: the rest is skipped.
+    seed("scene", "skipped",
+         script_lines({"music data/music/m.pmx 1", "animation data/anims/a.gif 0 0",
+                       "animation data/anims/a.gif 0 0", "music data/music/n.pmx 1",
+                       "animation data/anims/b.gif 0 0", "silence"}) +
+             "#\x82");
+    // Start at the first frame, before any music: the music line after it
+    // must not play.
+    seed("scene", "skipped-before-music",
+         script_lines({"animation data/anims/a.gif 0 0", "music data/music/m.pmx 1"}) + "#\x80");
+    seed("scene", "itself", script_lines({"animation data/scenes/fuzz.txt 0 0", "silence"}));
+    seed("scene", "words-only", "animation\nmusic\nsilence extra words\n\r\n");
+}
+
+void font_seeds() {
+    std::vector<FontGlyphBox> boxes;
+    for (int code = 0; code < 256; code += 3)
+        boxes.push_back({code, code % 4, code % 3, 1 + code % 5, 1 + code % 6, uint8_t(1 + code)});
+    seed("font", "boxes-8x8", make_font_gif(8, 8, boxes));
+    seed("font", "extra-columns", make_font_gif(6, 5, boxes, 3));
+    seed("font", "cells-1x1", make_font_gif(1, 1, {{65, 0, 0, 1, 1, 9}}));
+    seed("font", "empty-cells", make_font_gif(4, 4, {}));
+    seed("font", "full-cells", make_font_gif(3, 3, {{0, 0, 0, 3, 3, 4}, {255, 0, 0, 3, 3, 5}}));
+    seed("font", "test-font", make_test_font_gif(8));
+    seed("font", "too-narrow", make_simple_gif(15, 20, gif_test_pixels(15, 20, 4), 4));
+    seed("font", "interlaced-noise",
+         make_simple_gif(34, 33, gif_test_pixels(34, 33, 16), 16, true));
+}
+
+void palette_file_seeds() {
+    std::string act;
+    for (int i = 0; i < 256; ++i) {
+        act.push_back(char(i));
+        act.push_back(char(255 - i));
+        act.push_back(char((i * 73) & 0xFF));
+    }
+    seed("palette_file", "whole-act", act);
+    seed("palette_file", "first-half", act.substr(0, 384));
+    seed("palette_file", "short", act.substr(0, 100));
+    seed("palette_file", "empty", "");
+    seed("palette_file", "one-colour", std::string(384, '\x80'));
+    std::string greys;
+    for (int i = 0; i < 128; ++i)
+        greys += std::string(3, char(i * 2));
+    seed("palette_file", "greys", greys);
+}
+
+// Arguments separated by zero bytes.
+std::string arguments(const std::vector<std::string> &args) {
+    std::string out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) out.push_back('\0');
+        out += args[i];
+    }
+    return out;
+}
+
+void command_line_seeds() {
+    seed("command_line", "pak", arguments({"-pak", "custom.pak"}));
+    seed("command_line", "res", arguments({"-RES", "642", "480", "-Pak", "a.pak"}));
+    seed("command_line", "all",
+         arguments({"-fullscreen", "-fractional", "-warp", "data/levels/l1.txt", "-hero", "Ninja",
+                    "-record", "a.dem", "-playdemo", "b.dem", "-statdump", "s.log", "-timedemo",
+                    "c.dem"}));
+    seed("command_line", "help", arguments({"-pak", "x", "-HELP", "-bogus"}));
+    seed("command_line", "bad-option", arguments({"-res", "640", "480", "--pak", "x"}));
+    seed("command_line", "missing-values", arguments({"-res", "640"}));
+    seed("command_line", "pak-last", arguments({"-pak"}));
+    seed("command_line", "not-numbers", arguments({"-res", "abc", "def"}));
+    seed("command_line", "negative", arguments({"-res", "-640", "-480"}));
+    seed("command_line", "huge", arguments({"-res", "99999999999999999999", "-2147483649"}));
+    seed("command_line", "empty-arguments", arguments({"", "", "-warp", ""}));
+}
+
+void music_encode_seeds() {
+    std::vector<int16_t> ramp;
+    for (int i = 0; i < 300; ++i)
+        ramp.push_back(int16_t(i * 211 - 30000));
+    seed("music_encode", "pcm16-mono", wav_pcm16(ramp, 22050));
+    seed("music_encode", "pcm16-stereo", wav_pcm16(ramp, 44100, 2));
+    seed("music_encode", "pcm8-mono", wav_pcm8({0, 64, 128, 192, 255, 17, 3}, 11025));
+    seed("music_encode", "pcm8-stereo", wav_pcm8({0, 255, 255, 0, 128, 128}, 32000, 2));
+    seed("music_encode", "too-slow", wav_pcm16(ramp, 8000));
+    seed("music_encode", "too-fast", wav_pcm16(ramp, 48000));
+    WavFormat format;
+    format.channels = 3;
+    seed("music_encode", "three-channels", wav_file(format, std::string(12, '\x10')));
+    format.channels = 2;
+    format.bits = 24;
+    seed("music_encode", "24-bits", wav_file(format, std::string(12, '\x10')));
+    format.bits = 16;
+    format.format_tag = 0x11;
+    seed("music_encode", "adpcm", wav_file(format, std::string(12, '\x10')));
+    format.format_tag = 1;
+    format.fmt_extra = 2;
+    seed("music_encode", "chunks",
+         wav_file(format, std::string(12, '\x10'), {{"LIST", "info"}}, {{"fact", "1234"}},
+                  {{"junk", "zz"}}));
+    seed("music_encode", "data-size-huge",
+         wav_file(format, std::string(12, '\x10'), {}, {}, {}, 0xFFFFFFFF));
+    seed("music_encode", "data-size-odd", wav_file(format, std::string(12, '\x10'), {}, {}, {}, 7));
+    seed("music_encode", "no-data", wav_file(format, ""));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -360,6 +488,12 @@ int main(int argc, char **argv) {
     content_seeds();
     settings_seeds();
     world_seeds();
+    demo_seeds();
+    scene_seeds();
+    font_seeds();
+    palette_file_seeds();
+    command_line_seeds();
+    music_encode_seeds();
     std::printf("%d seed files under %s\n", written, argv[1]);
     return 0;
 }

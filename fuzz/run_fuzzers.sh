@@ -12,7 +12,8 @@ parallel=$3
 shift 3
 source_dir=$(cd "$(dirname "$0")" && pwd)
 targets="$*"
-[ -n "$targets" ] || targets="pak script gif anim_gif wav music model model_list level level_order settings world"
+# Without names: every target of the build (written by fuzz/fuzz.cmake).
+[ -n "$targets" ] || targets=$(cat "$build/fuzz-targets.txt") || exit 1
 
 "$build/scrapwick-fuzz-seeds" "$build/fuzz-seeds" >/dev/null || exit 1
 mkdir -p "$build/fuzz-logs"

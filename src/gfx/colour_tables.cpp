@@ -210,7 +210,25 @@ template <typename Rule> BlendTable *make_table(const Palette *palette) {
     if (!palette) return nullptr;
     BlendTable *table = static_cast<BlendTable *>(std::malloc(sizeof(BlendTable)));
     if (!table) return nullptr;
+#ifdef SCRAPWICK_FUZZ_TABLE_CACHE
+    // The fuzz build (fuzz/fuzz.cmake) keeps the last table of each kind with
+    // the palette it was built for: the level fuzzer loads backgrounds of one
+    // palette for nearly every input, and building the two tables would be
+    // most of each level load.
+    static Palette cached_palette;
+    static BlendTable cached_table;
+    static bool cached = false;
+    if (cached && std::memcmp(cached_palette.rgb, palette->rgb, sizeof palette->rgb) == 0) {
+        std::memcpy(table->map, cached_table.map, sizeof table->map);
+        return table;
+    }
     fill_table<Rule>(palette, table);
+    std::memcpy(cached_palette.rgb, palette->rgb, sizeof palette->rgb);
+    std::memcpy(cached_table.map, table->map, sizeof table->map);
+    cached = true;
+#else
+    fill_table<Rule>(palette, table);
+#endif
     return table;
 }
 

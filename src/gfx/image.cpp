@@ -93,6 +93,13 @@ Bitmap *load_bitmap(const char *path) {
 
 Screen *load_screen(const char *path, Palette *palette) {
     if (!image_open(path)) return nullptr;
+#ifdef SCRAPWICK_FUZZ_IMAGE_SIDE
+    if (open_image.header.width > SCRAPWICK_FUZZ_IMAGE_SIDE ||
+        open_image.header.height > SCRAPWICK_FUZZ_IMAGE_SIDE) {
+        image_close();
+        return nullptr;
+    }
+#endif
     // screen_alloc refuses sizes it cannot address before allocating anything.
     Screen *screen = screen_alloc(open_image.header.width, open_image.header.height);
     if (!screen) {

@@ -14,7 +14,15 @@ struct Screen;
 constexpr int32_t IMAGE_PATH_LIMIT = 124;
 // Largest side of a Bitmap made from an image file; wider or taller images
 // keep their top-left part.
+#ifdef SCRAPWICK_FUZZ_IMAGE_SIDE
+// The fuzz build's own, smaller limit (set by fuzz/fuzz.cmake): a header may
+// claim 65535 pixels a side, and allocating and clearing pictures that size
+// would take most of every execution. There a Screen with a longer side is
+// refused as well.
+constexpr int32_t BITMAP_SIDE_LIMIT = SCRAPWICK_FUZZ_IMAGE_SIDE;
+#else
 constexpr int32_t BITMAP_SIDE_LIMIT = 4096;
+#endif
 
 // The image currently open for gif_decode: pack handle (-1 when none) and
 // its header.
