@@ -9,7 +9,8 @@ set(FUZZ_TARGETS pak script gif anim_gif wav music model model_list level level_
                  world demo scene font palette_file command_line music_encode)
 set(FUZZ_SOURCE_DIR ${CMAKE_SOURCE_DIR}/fuzz)
 # The music-encode target runs the tool's own command, built into it.
-set(FUZZ_EXTRA_SOURCES_music_encode ${CMAKE_SOURCE_DIR}/tools/tool/cmd_music_encode.cpp)
+set(FUZZ_EXTRA_SOURCES_music_encode ${CMAKE_SOURCE_DIR}/tools/tool/cmd_music_encode.cpp
+                                     ${CMAKE_SOURCE_DIR}/tools/tool/pcm_reader.cpp)
 set(FUZZ_EXTRA_INCLUDES_music_encode ${CMAKE_SOURCE_DIR}/tools/tool)
 option(SCRAPWICK_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(NOT SCRAPWICK_TESTS AND NOT SCRAPWICK_FUZZ)
