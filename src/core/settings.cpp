@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/regular_file.h"
+
 Settings settings;
 
 static const int32_t DEFAULT_KEYS_P1[9] = {273, 274, 276, 275, 304, 306, 308, 13, 293};
@@ -34,25 +36,18 @@ void settings_defaults() {
 // The file is little-endian; convert on hosts that are not.
 static void swap_to_file_order(int32_t *values, int count) {
     if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) {
-        for (int i = 0; i < count; ++i) values[i] = static_cast<int32_t>(__builtin_bswap32(values[i]));
+        for (int i = 0; i < count; ++i)
+            values[i] = static_cast<int32_t>(__builtin_bswap32(values[i]));
     } else {
         (void)values;
         (void)count;
     }
 }
 
-// settings.sav opened only when it is a regular file (a link to one will
-// do): opening does not block, so a FIFO or a device in its place is turned
-// down at once instead of waiting for a writer or a reader; -1 otherwise.
+// settings.sav opened only when it is a regular file: a FIFO or a device
+// in its place is turned down at once; -1 otherwise.
 static int open_regular(int flags) {
-    int fd = open(SETTINGS_FILE, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return open_regular_file(SETTINGS_FILE, flags, 0644);
 }
 
 void settings_load() {

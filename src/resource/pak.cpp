@@ -1,5 +1,7 @@
 #include "resource/pak.h"
 
+#include "core/regular_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -349,14 +351,7 @@ const IndexedEntry *find_entry(const PakIndex &index, const char *wanted) {
 // there is one that can be read, else -1. Directories, devices and FIFOs are
 // no override (the open does not wait for a FIFO's writer).
 int open_disk_file(const char *path) {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return open_regular_file(path, O_RDONLY);
 }
 
 } // namespace
