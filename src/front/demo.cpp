@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/fatal.h"
+#include "core/regular_file.h"
 #include "front/stats.h"
 #include "platform/controls.h"
 
@@ -99,6 +100,8 @@ void stop_if_signalled() {
 // Playback: the whole file, read once.
 uint8_t *demo_bytes = nullptr;
 DemoHeader played_header{};
+// One record's frame (defined with the file readers below).
+DemoFrame record_frame(const uint8_t *record);
 uint32_t frame_total = 0;
 uint32_t next_frame = 0;
 uint16_t previous_held[2] = {0, 0};
@@ -193,7 +196,9 @@ void print_timedemo_line() {
 // program when none is left.
 DemoFrame take_played_frame() {
     if (next_frame >= frame_total) playback_ended();
-    DemoFrame frame = demo_frame_at(demo_bytes, next_frame);
+    // The header was read when playback began: its size is known.
+    DemoFrame frame =
+        record_frame(demo_bytes + played_header.size + uint64_t{next_frame} * DEMO_RECORD_SIZE);
     if (mode == DEMO_TIMING && !timing_started) {
         timing_started = true;
         timing_start = std::chrono::steady_clock::now();
@@ -304,19 +309,21 @@ uint32_t demo_cut_tail(uint64_t size, uint32_t header_size) {
     return static_cast<uint32_t>((size - header_size) % DEMO_RECORD_SIZE);
 }
 
+namespace {
+
+DemoFrame record_frame(const uint8_t *record) {
+    return DemoFrame{get_u16(record), {get_u16(record + 2), get_u16(record + 4)}};
+}
+
+} // namespace
+
 DemoFrame demo_frame_at(const uint8_t *bytes, uint32_t n) {
-    const uint8_t *p = bytes + header_size_of(bytes) + uint64_t{n} * DEMO_RECORD_SIZE;
-    return DemoFrame{get_u16(p), {get_u16(p + 2), get_u16(p + 4)}};
+    return record_frame(bytes + header_size_of(bytes) + uint64_t{n} * DEMO_RECORD_SIZE);
 }
 
 bool demo_hash_file(const char *path, uint64_t *hash, uint64_t *size) {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open_regular_file(path, O_RDONLY);
     if (fd < 0) return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
-    }
     uint64_t value = 0xcbf29ce484222325ull; // FNV-1a 64: offset basis, prime
     uint64_t total = 0;
     static uint8_t buffer[1 << 16];
