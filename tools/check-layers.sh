@@ -15,7 +15,7 @@ if [ ! -d "$src" ]; then
 fi
 
 # Bottom to top; a folder of src/ that is not listed here fails the check.
-LAYERS="core:1 resource:2 platform:2 gfx:3 sound:3 content:4 world:5 front:6 shell:7"
+LAYERS="core:1 resource:2 platform:2 net:2 gfx:3 sound:3 content:4 world:5 front:6 shell:7"
 
 find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort | {
     # An empty list would leave awk reading standard input.
