@@ -53,7 +53,8 @@ struct Reader {
     }
 };
 
-// A length byte, then that many printable bytes, into `out` with its zero.
+// A length byte, then that many printable bytes, into `out` (zeroed by the
+// caller, so the name ends there).
 const char *read_name(Reader &r, char (&out)[NET_NAME_LIMIT + 1]) {
     if (!r.has(1)) return "too short";
     uint8_t length = r.u8();
@@ -64,7 +65,6 @@ const char *read_name(Reader &r, char (&out)[NET_NAME_LIMIT + 1]) {
         if (!printable(c)) return "name not printable";
         out[i] = static_cast<char>(c);
     }
-    out[length] = '\0';
     return nullptr;
 }
 

@@ -123,7 +123,10 @@ TEST(NetPacketLayout, EachTypeIsWrittenAndReadFieldByField) {
         std::string written = encode(sample.packet);
         EXPECT_EQ(hex(written), hex(sample.bytes));
 
+        // Over a packet full of other bytes: names end where they end and
+        // an option not given reads as "".
         NetPacket read;
+        std::memset(&read, 0x5A, sizeof read);
         ASSERT_EQ(decode(sample.bytes, &read), nullptr);
         expect_same_packet(sample.packet, read);
     }
@@ -388,6 +391,9 @@ std::vector<Fault> faults() {
          input_with_runs(5, {{1, 2}}).substr(0, NET_HEADER_SIZE + 11 + 3), "too short"},
         {"count above what the runs cover", with_byte(input, INPUT_COUNT, 40),
          "runs past the count"},
+        {"escape with half its time",
+         input_with_runs(1, {{0, 1}}, NET_FLAG_TIME).substr(0, NET_HEADER_SIZE + 14) + "\xff\x10",
+         "too short"},
         {"escape without its time",
          input_with_runs(1, {{0, 1}}, NET_FLAG_TIME).substr(0, NET_HEADER_SIZE + 14) + "\xff",
          "too short"},
@@ -428,6 +434,26 @@ TEST(NetPacketFaults, EdgesBesideTheFaultsAreTaken) {
                          std::string(1 + 10 + 5 + 16, '\0'),
                      &read),
               nullptr);
+
+    // Every refusal and goodbye there is, both ways.
+    for (uint8_t reason : {NET_REFUSE_VERSION, NET_REFUSE_PACK, NET_REFUSE_BUSY}) {
+        SCOPED_TRACE(int(reason));
+        NetPacket refuse = sample("refuse").packet;
+        refuse.reason = reason;
+        std::string bytes = with_byte(sample("refuse").bytes, NET_HEADER_SIZE + 4, reason);
+        EXPECT_EQ(hex(encode(refuse)), hex(bytes));
+        ASSERT_EQ(decode(bytes, &read), nullptr);
+        EXPECT_EQ(read.reason, reason);
+    }
+    for (uint8_t reason : {NET_BYE_QUIT, NET_BYE_DESYNC}) {
+        SCOPED_TRACE(int(reason));
+        NetPacket bye = sample("bye-quit").packet;
+        bye.reason = reason;
+        std::string bytes = with_byte(sample("bye-quit").bytes, NET_HEADER_SIZE, reason);
+        EXPECT_EQ(hex(encode(bye)), hex(bytes));
+        ASSERT_EQ(decode(bytes, &read), nullptr);
+        EXPECT_EQ(read.reason, reason);
+    }
 }
 
 // What the reader refuses, the writer does not write.
