@@ -467,7 +467,8 @@ void choose_delay() {
     uint32_t wanted = (high * FRAMES_PER_SECOND / 2 + 999) / 1000 + 1;
     if (wanted < NET_MIN_DELAY) wanted = NET_MIN_DELAY;
     if (wanted > NET_MAX_DELAY) wanted = NET_MAX_DELAY;
-    if (wanted < s.delay) {
+    bool opening = s.frame < FRAMES_PER_SECOND;
+    if (wanted < s.delay && !opening) {
         // Lower only when asked twice running: a quiet second is no trend.
         s.lower_votes += 1;
         if (s.lower_votes < 2) return;
@@ -475,7 +476,10 @@ void choose_delay() {
     s.lower_votes = 0;
     if (wanted == s.delay) return;
     s.change_pending = true;
-    s.change_frame = s.frame + FRAMES_PER_SECOND / 2;
+    // In the opening second the first round trips set the delay at once (a
+    // delay too short halts every frame); later changes are announced half
+    // a second ahead. A guest that hears of one late takes it on at once.
+    s.change_frame = s.frame + (opening ? 1 : FRAMES_PER_SECOND / 2);
     s.change_delay = wanted;
 }
 
@@ -841,8 +845,9 @@ bool net_frame(uint16_t local_held, uint16_t milliseconds, uint64_t world_hash, 
             s.rtt_high_before = s.rtt_high_now;
             s.rtt_high_now = 0;
         }
-        // Early, then once a second: the round trip is known after a few frames.
-        if (s.frame == 10 || s.frame % FRAMES_PER_SECOND == FRAMES_PER_SECOND / 2) choose_delay();
+        // Every frame of the opening second, then once a second.
+        if (s.frame < FRAMES_PER_SECOND || s.frame % FRAMES_PER_SECOND == FRAMES_PER_SECOND / 2)
+            choose_delay();
         drain();
         if (s.end == NET_RUNNING) send_input();
     }
