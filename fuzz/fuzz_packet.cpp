@@ -2,7 +2,8 @@
 // must turn down what is malformed without reading past the datagram; what
 // it takes, the writer must write again (never longer, as its coding is the
 // shortest), and that datagram must read back to the same packet and write
-// to the same bytes once more. A datagram of another protocol version gives
+// to the same bytes once more. Without its last byte, or with one more, a
+// datagram taken is refused. A datagram of another protocol version gives
 // exactly its version and type bytes.
 #include <cstdint>
 #include <cstring>
@@ -86,6 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (packet.version != NET_PROTOCOL_VERSION) fuzz_fail("read with another version");
     if (packet.input.count > NET_MAX_ENTRIES) fuzz_fail("more entries than the table");
     check_names(packet);
+    // The reader ends exactly at the last byte: one byte fewer runs out, one
+    // more is left over.
+    std::vector<uint8_t> shorter(data, data + size - 1);
+    if (!net_decode(shorter.data(), shorter.size(), &again))
+        fuzz_fail("a datagram without its last byte was read");
+    std::vector<uint8_t> longer(data, data + size);
+    longer.push_back(0);
+    if (!net_decode(longer.data(), longer.size(), &again))
+        fuzz_fail("a datagram with a byte more was read");
 
     static uint8_t written[NET_MAX_PACKET], rewritten[NET_MAX_PACKET];
     size_t length = net_encode(packet, written, sizeof written);
