@@ -157,9 +157,8 @@ bool same_address(const sockaddr_storage &a, socklen_t a_length, const sockaddr_
     return a_length == b_length && std::memcmp(&a, &b, a_length) == 0;
 }
 
-void send_to(int sock, const NetPacket &packet, const sockaddr_storage &to, socklen_t length) {
-    uint8_t bytes[NET_MAX_PACKET];
-    size_t size = net_encode(packet, bytes, sizeof bytes);
+void send_bytes(int sock, const uint8_t *bytes, size_t size, const sockaddr_storage &to,
+                socklen_t length) {
     if (size == 0) return;
     ssize_t sent = sendto(sock, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL,
                           reinterpret_cast<const sockaddr *>(&to), length);
@@ -167,6 +166,11 @@ void send_to(int sock, const NetPacket &packet, const sockaddr_storage &to, sock
         counters.bytes_sent += size;
         counters.packets_sent += 1;
     }
+}
+
+void send_to(int sock, const NetPacket &packet, const sockaddr_storage &to, socklen_t length) {
+    uint8_t bytes[NET_MAX_PACKET];
+    send_bytes(sock, bytes, net_encode(packet, bytes, sizeof bytes), to, length);
 }
 
 // One datagram, if any is waiting: its decoded form and sender. False when
@@ -285,7 +289,16 @@ void send_input() {
         input.check_hash = s.latest_own.hash;
         input.check_ticks = s.latest_own.ticks;
     }
-    send_to(s.sock, packet, s.peer, s.peer_length);
+    // Slow frames (times of 255 ms and more take three bytes) can make the
+    // whole backlog too large for one datagram: then its older part goes
+    // first, the rest with the next ones.
+    uint8_t bytes[NET_MAX_PACKET];
+    size_t size = net_encode(packet, bytes, sizeof bytes);
+    while (size == 0 && input.count > 1) {
+        input.count = static_cast<uint16_t>(input.count * 3 / 4);
+        size = net_encode(packet, bytes, sizeof bytes);
+    }
+    send_bytes(s.sock, bytes, size, s.peer, s.peer_length);
     s.last_sent_ms = now;
 }
 
@@ -835,20 +848,20 @@ bool net_frame(uint16_t local_held, uint16_t milliseconds, uint64_t world_hash, 
         s.last_heard_ms = now;
     }
     if (s.end == NET_RUNNING) {
+        if (s.frame % FRAMES_PER_SECOND == 0) {
+            s.rtt_high_before = s.rtt_high_now;
+            s.rtt_high_now = 0;
+        }
+        drain();
+        // Every frame of the opening second, then once a second.
+        if (s.frame < FRAMES_PER_SECOND || s.frame % FRAMES_PER_SECOND == FRAMES_PER_SECOND / 2)
+            choose_delay();
         apply_delay_change();
         give_local_input(local_held, milliseconds);
         if (s.frame > 0 && s.frame % NET_CHECK_INTERVAL == 0) {
             remember_check(s.frame, world_hash, ticks);
             if (s.peer_check.frame == s.frame) compare_checks(s.latest_own, s.peer_check);
         }
-        if (s.frame % FRAMES_PER_SECOND == 0) {
-            s.rtt_high_before = s.rtt_high_now;
-            s.rtt_high_now = 0;
-        }
-        // Every frame of the opening second, then once a second.
-        if (s.frame < FRAMES_PER_SECOND || s.frame % FRAMES_PER_SECOND == FRAMES_PER_SECOND / 2)
-            choose_delay();
-        drain();
         if (s.end == NET_RUNNING) send_input();
     }
     uint32_t wait_start = now_ms();
@@ -913,8 +926,9 @@ void net_close() {
         // What the peer still lacks of this side's input, so it can play up
         // to where this side stopped.
         uint32_t start = now_ms();
-        while (s.peer_ack < s.local.next && s.end == NET_RUNNING &&
-               since(now_ms(), start) < int32_t(LINGER_MS)) {
+        for (uint32_t round = 0; round < LINGER_MS / RESEND_MS && s.peer_ack < s.local.next &&
+                                 s.end == NET_RUNNING && since(now_ms(), start) < int32_t(LINGER_MS);
+             ++round) {
             send_input();
             wait_for_datagram(RESEND_MS);
             drain();

@@ -1,0 +1,684 @@
+// The network session against a scripted peer on the loopback interface:
+// the test plays the other program with a socket of its own, writing and
+// reading datagrams through the same packet code. Covers the handshake on
+// both sides, the frame exchange with its input delay, what is dropped, and
+// each way a session ends.
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "net/packet.h"
+#include "net/session.h"
+
+namespace {
+
+// The session's clock, scripted: it reads `fake_now` and then moves it on by
+// `fake_step` (0: it stands still unless the test moves it).
+std::atomic<uint32_t> fake_now{1000};
+std::atomic<uint32_t> fake_step{0};
+uint32_t fake_clock() {
+    return fake_now.fetch_add(fake_step.load());
+}
+
+uint16_t free_port() {
+    int fd = socket(AF_INET6, SOCK_DGRAM, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    close(fd);
+    return ntohs(address.sin6_port);
+}
+
+// The other program: a UDP socket on 127.0.0.1.
+struct Peer {
+    int fd = -1;
+    uint16_t port = 0;
+    Peer() {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~Peer() { close(fd); }
+    Peer(const Peer &) = delete;
+    Peer &operator=(const Peer &) = delete;
+
+    void send_raw(uint16_t to, const void *bytes, size_t size) const {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(to);
+        sendto(fd, bytes, size, 0, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    }
+    void send(uint16_t to, const NetPacket &packet) const {
+        uint8_t bytes[NET_MAX_PACKET];
+        size_t size = net_encode(packet, bytes, sizeof bytes);
+        ASSERT_GT(size, 0u);
+        send_raw(to, bytes, size);
+    }
+    // The next datagram that decodes, within `timeout_ms` of real time;
+    // false when none came. `from_port` is its sender's port.
+    bool receive(NetPacket *packet, int timeout_ms = 2000, uint16_t *from_port = nullptr,
+                 const char **problem = nullptr) const {
+        pollfd descriptor{fd, POLLIN, 0};
+        if (poll(&descriptor, 1, timeout_ms) <= 0) return false;
+        uint8_t bytes[2048];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        ssize_t n = recvfrom(fd, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr *>(&from),
+                             &length);
+        if (n < 0) return false;
+        if (from_port) *from_port = ntohs(from.sin_port);
+        const char *why = net_decode(bytes, size_t(n), packet);
+        if (problem) *problem = why;
+        return why == nullptr || problem != nullptr;
+    }
+    // The newest datagram of `type` waiting now (the others are read and
+    // dropped); false when none is waiting.
+    bool latest(uint8_t type, NetPacket *out) const {
+        bool found = false;
+        NetPacket packet;
+        while (receive(&packet, 0)) {
+            if (packet.type != type) continue;
+            *out = packet;
+            found = true;
+        }
+        return found;
+    }
+    void drain() const {
+        NetPacket packet;
+        while (receive(&packet, 0)) {
+        }
+    }
+};
+
+NetPacket packet_of(uint8_t type, uint32_t session = 0) {
+    NetPacket packet{};
+    packet.version = NET_PROTOCOL_VERSION;
+    packet.type = type;
+    packet.session = session;
+    return packet;
+}
+
+constexpr uint64_t PACK_HASH = 0x1122334455667788ull;
+constexpr uint64_t PACK_SIZE = 123456;
+
+NetRunInfo run_info(const char *warp = nullptr, const char *hero = nullptr,
+                    int32_t games_finished = 0) {
+    return NetRunInfo{"game.pak", PACK_HASH, PACK_SIZE, warp, hero, games_finished};
+}
+
+NetPacket hello(uint32_t nonce, uint64_t pack_hash = PACK_HASH) {
+    NetPacket packet = packet_of(NET_HELLO);
+    packet.nonce = nonce;
+    packet.pack_hash = pack_hash;
+    packet.pack_size = PACK_SIZE;
+    return packet;
+}
+
+// An INPUT from the scripted guest: its held bits for frames first, first+1...
+NetPacket guest_input(uint32_t session, uint32_t first, const std::vector<uint16_t> &held,
+                      uint32_t send_time, uint32_t ack = 2) {
+    NetPacket packet = packet_of(NET_INPUT, session);
+    NetInput &input = packet.input;
+    input.first = first;
+    input.ack = ack;
+    input.count = uint16_t(held.size());
+    for (size_t i = 0; i < held.size(); ++i)
+        input.held[i] = held[i];
+    input.send_time = send_time;
+    return packet;
+}
+
+std::vector<uint16_t> repeat(uint16_t held, size_t count) {
+    return std::vector<uint16_t>(count, held);
+}
+
+// A 12-byte header of another protocol version.
+std::vector<uint8_t> other_version_header(uint8_t version, uint8_t type) {
+    return {'S', 'W', 'N', 'P', version, type, 0, 0, 0, 0, 0, 0};
+}
+
+class Session : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        set_net_clock(nullptr);
+        fake_now = 1000;
+        fake_step = 0;
+    }
+    void TearDown() override {
+        set_net_clock(fake_clock);
+        fake_step = 50; // leaving may linger: let it run out at once
+        net_close();
+        set_net_clock(nullptr);
+    }
+
+    // Hosts a session that the scripted guest joins; returns its number.
+    uint32_t host_with_guest(Peer &guest, const NetRunInfo &mine = run_info()) {
+        host_port = free_port();
+        uint32_t session = 0;
+        std::thread joiner([&] {
+            for (int i = 0; i < 200 && session == 0; ++i) {
+                guest.send(host_port, hello(77));
+                NetPacket answer;
+                if (guest.receive(&answer, 20) && answer.type == NET_WELCOME) session = answer.session;
+            }
+        });
+        NetAgreement agreed{};
+        EXPECT_TRUE(net_host(host_port, mine, &agreed));
+        joiner.join();
+        EXPECT_TRUE(agreed.host);
+        EXPECT_NE(session, 0u);
+        set_net_clock(fake_clock);
+        return session;
+    }
+
+    uint16_t host_port = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Addresses
+
+TEST(NetAddress, ParsesEveryFormAndRefusesTheRest) {
+    const struct {
+        const char *text;
+        bool ok;
+        const char *host;
+        uint16_t port;
+    } cases[] = {
+        {"example.org", true, "example.org", NET_DEFAULT_PORT},
+        {"example.org:4000", true, "example.org", 4000},
+        {"10.0.0.7:65535", true, "10.0.0.7", 65535},
+        {"[::1]:4000", true, "::1", 4000},
+        {"[2001:db8::7]", true, "2001:db8::7", NET_DEFAULT_PORT},
+        {"2001:db8::7", true, "2001:db8::7", NET_DEFAULT_PORT},
+        {"host:0", false, "", 0},
+        {"host:65536", false, "", 0},
+        {"host:", false, "", 0},
+        {"host:12x", false, "", 0},
+        {":4000", false, "", 0},
+        {"[::1", false, "", 0},
+        {"[::1]x", false, "", 0},
+        {"", false, "", 0},
+    };
+    for (const auto &c : cases) {
+        char host[64] = "";
+        uint16_t port = 0;
+        EXPECT_EQ(net_parse_address(c.text, host, sizeof host, &port), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_STREQ(host, c.host) << c.text;
+        EXPECT_EQ(port, c.port) << c.text;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The handshake
+
+TEST_F(Session, HostRefusesAnotherPackAndAnotherVersionThenTakesAMatchingGuest) {
+    Peer guest;
+    host_port = free_port();
+    NetPacket pack_refusal{}, version_refusal{}, welcome{};
+    std::thread joiner([&] {
+        NetPacket answer;
+        for (int i = 0; i < 200; ++i) {
+            guest.send(host_port, hello(5, PACK_HASH ^ 1));
+            if (guest.receive(&answer, 20)) break;
+        }
+        pack_refusal = answer;
+        std::vector<uint8_t> other = other_version_header(9, NET_HELLO);
+        guest.send_raw(host_port, other.data(), other.size());
+        guest.receive(&version_refusal, 2000);
+        guest.send(host_port, hello(6));
+        guest.receive(&welcome, 2000);
+    });
+    testing::internal::CaptureStderr();
+    NetAgreement agreed{};
+    bool opened = net_host(host_port, run_info("data/levels/harbour.txt", "Rocco", 4), &agreed);
+    std::string said = testing::internal::GetCapturedStderr();
+    joiner.join();
+    ASSERT_TRUE(opened);
+
+    EXPECT_EQ(pack_refusal.type, NET_REFUSE);
+    EXPECT_EQ(pack_refusal.reason, NET_REFUSE_PACK);
+    EXPECT_EQ(pack_refusal.nonce, 5u);
+    EXPECT_EQ(pack_refusal.pack_hash, PACK_HASH);
+    EXPECT_EQ(pack_refusal.pack_size, PACK_SIZE);
+    EXPECT_EQ(version_refusal.type, NET_REFUSE);
+    EXPECT_EQ(version_refusal.reason, NET_REFUSE_VERSION);
+    EXPECT_EQ(version_refusal.host_version, NET_PROTOCOL_VERSION);
+
+    EXPECT_EQ(welcome.type, NET_WELCOME);
+    EXPECT_EQ(welcome.nonce, 6u);
+    EXPECT_NE(welcome.session, 0u);
+    EXPECT_STREQ(welcome.warp, "data/levels/harbour.txt");
+    EXPECT_STREQ(welcome.hero, "Rocco");
+    EXPECT_EQ(welcome.games_finished, 4);
+    EXPECT_GE(welcome.delay, NET_MIN_DELAY);
+
+    // Both packs are named in the host's message, and the version.
+    EXPECT_NE(said.find("hash 1122334455667789"), std::string::npos) << said;
+    EXPECT_NE(said.find("hash 1122334455667788"), std::string::npos) << said;
+    EXPECT_NE(said.find("protocol version 9"), std::string::npos) << said;
+    EXPECT_NE(said.find("Player 2 joined from 127.0.0.1:"), std::string::npos) << said;
+}
+
+// The scripted host answers the first HELLO with `answer` (its nonce filled
+// in), or with raw bytes; the guest's verdict and message come back.
+struct JoinResult {
+    bool joined;
+    std::string error;
+    NetAgreement agreed;
+    NetPacket hello_seen;
+};
+
+JoinResult join_scripted_host(const NetPacket *answer, const std::vector<uint8_t> *raw) {
+    Peer host;
+    JoinResult result{};
+    std::thread server([&] {
+        NetPacket asked;
+        uint16_t from = 0;
+        if (!host.receive(&asked, 3000, &from)) return;
+        result.hello_seen = asked;
+        if (answer) {
+            NetPacket reply = *answer;
+            reply.nonce = asked.nonce;
+            host.send(from, reply);
+        } else if (raw) {
+            host.send_raw(from, raw->data(), raw->size());
+        }
+    });
+    result.joined = net_join("127.0.0.1", host.port, run_info("lvl.txt", "Kestrel"), &result.agreed);
+    result.error = net_error();
+    server.join();
+    return result;
+}
+
+TEST_F(Session, GuestTakesTheHostsRunFromTheWelcome) {
+    NetPacket welcome = packet_of(NET_WELCOME, 4242);
+    welcome.pack_hash = PACK_HASH;
+    welcome.pack_size = PACK_SIZE;
+    welcome.delay = 3;
+    welcome.games_finished = 2;
+    std::strcpy(welcome.warp, "data/levels/lift.txt");
+    std::strcpy(welcome.hero, "Brutus");
+    JoinResult result = join_scripted_host(&welcome, nullptr);
+    ASSERT_TRUE(result.joined) << result.error;
+    EXPECT_FALSE(result.agreed.host);
+    EXPECT_STREQ(result.agreed.warp, "data/levels/lift.txt");
+    EXPECT_STREQ(result.agreed.hero, "Brutus");
+    EXPECT_EQ(result.agreed.games_finished, 2);
+    // What the guest asked with.
+    EXPECT_EQ(result.hello_seen.type, NET_HELLO);
+    EXPECT_EQ(result.hello_seen.pack_hash, PACK_HASH);
+    EXPECT_STREQ(result.hello_seen.warp, "lvl.txt");
+    EXPECT_STREQ(result.hello_seen.hero, "Kestrel");
+
+    // The welcome's delay holds from frame 0: the first three frames are
+    // empty on both sides and need nothing from the host.
+    set_net_clock(fake_clock);
+    uint16_t held[2], ms = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(net_frame(0x40, 0, 0, 0, held, &ms)) << frame;
+        EXPECT_EQ(held[0], 0);
+        EXPECT_EQ(held[1], 0);
+    }
+}
+
+TEST_F(Session, GuestRefusalsNameWhatDiffers) {
+    NetPacket pack = packet_of(NET_REFUSE);
+    pack.reason = NET_REFUSE_PACK;
+    pack.host_version = NET_PROTOCOL_VERSION;
+    pack.pack_hash = 0xabcdefull;
+    pack.pack_size = 99;
+    NetPacket busy = pack;
+    busy.reason = NET_REFUSE_BUSY;
+    NetPacket version = pack;
+    version.reason = NET_REFUSE_VERSION;
+    version.host_version = 7;
+    const std::vector<uint8_t> other = other_version_header(3, NET_WELCOME);
+    const struct {
+        const NetPacket *answer;
+        const std::vector<uint8_t> *raw;
+        std::vector<std::string> words;
+    } cases[] = {
+        {&pack, nullptr, {"another pack", "99 bytes, hash 0000000000abcdef", "game.pak",
+                          "123456 bytes, hash 1122334455667788"}},
+        {&busy, nullptr, {"already has its second player"}},
+        {&version, nullptr, {"protocol version 7", "this program version 1"}},
+        {nullptr, &other, {"protocol version 3", "this program version 1"}},
+    };
+    for (const auto &c : cases) {
+        JoinResult result = join_scripted_host(c.answer, c.raw);
+        EXPECT_FALSE(result.joined);
+        for (const std::string &word : c.words)
+            EXPECT_NE(result.error.find(word), std::string::npos) << result.error;
+    }
+}
+
+TEST_F(Session, GuestGivesUpOnASilentHost) {
+    Peer silent;
+    set_net_clock(fake_clock);
+    fake_step = 400;
+    NetAgreement agreed{};
+    EXPECT_FALSE(net_join("127.0.0.1", silent.port, run_info(), &agreed));
+    EXPECT_NE(std::string(net_error()).find("No answer"), std::string::npos) << net_error();
+    // It asked more than once before giving up.
+    NetPacket packet;
+    int hellos = 0;
+    while (silent.receive(&packet, 0))
+        hellos += packet.type == NET_HELLO;
+    EXPECT_GE(hellos, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+TEST_F(Session, LocalInputTravelsWithTheDelayAndTheGuestsInputFillsItsColumn) {
+    Peer guest;
+    uint32_t session = host_with_guest(guest);
+    guest.send(host_port, guest_input(session, 2, {0x100, 0x101, 0x102}, 10));
+    uint16_t held[2], ms = 0;
+    const uint16_t mine[5] = {0x1, 0x2, 0x3, 0x4, 0x5};
+    const uint16_t times[5] = {16, 17, 15, 18, 16};
+    std::vector<std::pair<uint16_t, uint16_t>> played;
+    for (int frame = 0; frame < 5; ++frame) {
+        ASSERT_TRUE(net_frame(mine[frame], times[frame], 0, 0, held, &ms)) << frame;
+        played.push_back({held[0], held[1]});
+        if (frame >= 2) {
+            EXPECT_EQ(ms, times[frame - 2]) << frame;
+        }
+    }
+    // Two frames of delay: frame f plays what was given at frame f - 2.
+    const std::vector<std::pair<uint16_t, uint16_t>> expected = {
+        {0, 0}, {0, 0}, {0x1, 0x100}, {0x2, 0x101}, {0x3, 0x102}};
+    EXPECT_EQ(played, expected);
+
+    // The host's datagram repeats everything the guest has not acknowledged
+    // (the guest said it has frames below 2), with the times.
+    NetPacket sent;
+    ASSERT_TRUE(guest.latest(NET_INPUT, &sent));
+    EXPECT_EQ(sent.session, session);
+    EXPECT_EQ(sent.input.first, 2u);
+    ASSERT_EQ(sent.input.count, 5);
+    EXPECT_TRUE(sent.input.flags & NET_FLAG_TIME);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(sent.input.held[i], mine[i]);
+        EXPECT_EQ(sent.input.milliseconds[i], times[i]);
+    }
+    EXPECT_EQ(sent.input.ack, 5u); // the guest's frames below 5 have arrived
+}
+
+TEST_F(Session, DatagramsThatCannotBeTrustedAreDroppedAndCounted) {
+    constexpr uint16_t BAD = 0x0BAD;
+    // Each is sent before a good datagram (send time 200, frames 2-4 held
+    // 0x1); none may change what is played.
+    struct Case {
+        const char *what;
+        NetPacket (*make)(uint32_t session);
+        uint64_t NetCounters::*counter;
+    };
+    const Case cases[] = {
+        {"a gap before its first frame",
+         [](uint32_t s) { return guest_input(s, 3, repeat(BAD, 3), 100); },
+         &NetCounters::dropped_malformed},
+        {"an acknowledgement of input never sent",
+         [](uint32_t s) { return guest_input(s, 2, repeat(BAD, 3), 100, 900); },
+         &NetCounters::dropped_malformed},
+        {"frame times from the guest",
+         [](uint32_t s) {
+             NetPacket p = guest_input(s, 2, repeat(BAD, 3), 100);
+             p.input.flags |= NET_FLAG_TIME;
+             return p;
+         },
+         &NetCounters::dropped_malformed},
+        {"a delay out of range",
+         [](uint32_t s) {
+             NetPacket p = guest_input(s, 2, repeat(BAD, 3), 100);
+             p.input.flags |= NET_FLAG_DELAY;
+             p.input.delay_frame = 5;
+             p.input.delay = NET_MAX_DELAY + 1;
+             return p;
+         },
+         &NetCounters::dropped_malformed},
+        {"another session",
+         [](uint32_t s) { return guest_input(s + 1, 2, repeat(BAD, 3), 100); },
+         &NetCounters::dropped_foreign},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer guest;
+        uint32_t session = host_with_guest(guest);
+        guest.send(host_port, c.make(session));
+        guest.send(host_port, guest_input(session, 2, repeat(0x1, 3), 200));
+        uint16_t held[2], ms = 0;
+        for (int frame = 0; frame < 5; ++frame) {
+            ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms));
+            if (frame >= 2) {
+                EXPECT_EQ(held[1], 0x1) << frame;
+            }
+        }
+        const NetCounters &counters = net_counters();
+        EXPECT_EQ(counters.*c.counter, 1u);
+        net_close();
+    }
+}
+
+TEST_F(Session, UnreadableForeignAndOlderDatagramsChangeNothing) {
+    Peer guest, stranger;
+    uint32_t session = host_with_guest(guest);
+    // From the session's guest: newer first, then an older one (reordered
+    // or replayed) with other bits, then bytes that are no datagram, then
+    // one too large to be one.
+    guest.send(host_port, guest_input(session, 2, repeat(0x1, 3), 200));
+    guest.send(host_port, guest_input(session, 2, repeat(0x0BAD, 6), 150));
+    const uint8_t junk[5] = {1, 2, 3, 4, 5};
+    guest.send_raw(host_port, junk, sizeof junk);
+    std::vector<uint8_t> huge(NET_MAX_PACKET + 100, 0);
+    guest.send_raw(host_port, huge.data(), huge.size());
+    // From someone else: even a well-formed datagram of the session.
+    stranger.send(host_port, guest_input(session, 2, repeat(0x0BAD, 6), 300));
+    stranger.send_raw(host_port, junk, sizeof junk);
+
+    uint16_t held[2], ms = 0;
+    for (int frame = 0; frame < 5; ++frame) {
+        ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms));
+        if (frame >= 2) {
+            EXPECT_EQ(held[1], 0x1) << frame;
+        }
+    }
+    const NetCounters &counters = net_counters();
+    EXPECT_EQ(counters.dropped_late, 1u);
+    EXPECT_EQ(counters.dropped_malformed, 2u);
+    EXPECT_EQ(counters.dropped_foreign, 2u);
+    EXPECT_EQ(counters.packets_received, 1u);
+}
+
+TEST_F(Session, FramesBeyondWhatTheRingsHoldAreRefused) {
+    Peer guest;
+    uint32_t session = host_with_guest(guest);
+    // 240 frames a datagram: 2-241 and 242-481 fit beside frame 0; 482-721
+    // would overwrite frames not yet played.
+    std::vector<uint16_t> held(NET_MAX_ENTRIES);
+    for (size_t i = 0; i < held.size(); ++i)
+        held[i] = uint16_t(i);
+    guest.send(host_port, guest_input(session, 2, held, 10));
+    guest.send(host_port, guest_input(session, 242, held, 20));
+    guest.send(host_port, guest_input(session, 482, repeat(0x0BAD, NET_MAX_ENTRIES), 30));
+    uint16_t out[2], ms = 0;
+    for (uint32_t frame = 0; frame < 3; ++frame)
+        ASSERT_TRUE(net_frame(0, 16, 0, 0, out, &ms));
+    EXPECT_EQ(net_counters().dropped_malformed, 1u);
+    EXPECT_EQ(net_counters().packets_received, 2u);
+    EXPECT_EQ(out[1], 0); // frame 2: the first datagram's first entry
+}
+
+TEST_F(Session, LongRoundTripRaisesTheDelayAndTheFramesBetweenHoldTheLastInput) {
+    Peer guest;
+    uint32_t session = host_with_guest(guest);
+    guest.send(host_port, guest_input(session, 2, repeat(0, 60), 10));
+    uint16_t held[2], ms = 0;
+    ASSERT_TRUE(net_frame(0x10, 16, 0, 0, held, &ms)); // frame 0, given to frame 2
+    NetPacket sent;
+    ASSERT_TRUE(guest.latest(NET_INPUT, &sent));
+    // The guest echoes that datagram's time 200 ms later, having held it 0 ms.
+    fake_now += 200;
+    NetPacket echo = guest_input(session, 2, repeat(0, 60), 20);
+    echo.input.echo_time = sent.input.send_time;
+    echo.input.echo_age = 0;
+    guest.send(host_port, echo);
+    ASSERT_TRUE(net_frame(0x11, 16, 0, 0, held, &ms)); // frame 1: hears it, to frame 3
+    ASSERT_TRUE(guest.latest(NET_INPUT, &sent));
+    // 200 ms round trip: 6 frames each way, plus one.
+    ASSERT_TRUE(sent.input.flags & NET_FLAG_DELAY);
+    EXPECT_EQ(sent.input.delay, 7);
+    EXPECT_EQ(sent.input.delay_frame, 2u);
+    ASSERT_TRUE(net_frame(0x12, 16, 0, 0, held, &ms)); // frame 2: delay 7, to frame 9
+    ASSERT_TRUE(guest.latest(NET_INPUT, &sent));
+    EXPECT_EQ(net_counters().delay, 7u);
+    ASSERT_EQ(sent.input.first, 2u);
+    ASSERT_EQ(sent.input.count, 8); // frames 2-9
+    const uint16_t expected_held[8] = {0x10, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x12};
+    const uint16_t expected_ms[8] = {16, 16, 0, 0, 0, 0, 0, 16};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(sent.input.held[i], expected_held[i]) << i;
+        EXPECT_EQ(sent.input.milliseconds[i], expected_ms[i]) << i;
+    }
+    // The announcement is repeated until the guest says it has taken it on.
+    NetPacket taken = guest_input(session, 2, repeat(0, 60), 30);
+    taken.input.flags |= NET_FLAG_DELAY;
+    taken.input.delay_frame = 2;
+    taken.input.delay = 7;
+    guest.send(host_port, taken);
+    ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms));
+    ASSERT_TRUE(guest.latest(NET_INPUT, &sent));
+    EXPECT_FALSE(sent.input.flags & NET_FLAG_DELAY);
+}
+
+TEST_F(Session, WorldChecksEndTheSessionOnlyWhenTheyDiffer) {
+    const struct {
+        uint64_t theirs;
+        uint32_t their_ticks;
+        bool differs;
+    } cases[] = {{0x5555, 240, false}, {0x5556, 240, true}, {0x5555, 241, true}};
+    for (const auto &c : cases) {
+        Peer guest;
+        uint32_t session = host_with_guest(guest);
+        NetPacket input = guest_input(session, 2, repeat(0, 62), 10);
+        input.input.flags |= NET_FLAG_CHECK;
+        input.input.check_frame = 60;
+        input.input.check_hash = c.theirs;
+        input.input.check_ticks = c.their_ticks;
+        guest.send(host_port, input);
+        uint16_t held[2], ms = 0;
+        for (uint32_t frame = 0; frame < 60; ++frame)
+            ASSERT_TRUE(net_frame(0, 16, 0x5555, frame * 4, held, &ms)) << frame;
+        guest.drain();
+        bool played = net_frame(0, 16, 0x5555, 240, held, &ms); // frame 60
+        EXPECT_EQ(played, !c.differs);
+        if (c.differs) {
+            EXPECT_EQ(net_ended(), NET_ENDED_DESYNC);
+            EXPECT_EQ(net_desync().frame, 60u);
+            EXPECT_EQ(net_desync().hash_here, 0x5555u);
+            EXPECT_EQ(net_desync().hash_there, c.theirs);
+            EXPECT_EQ(net_desync().ticks_there, c.their_ticks);
+            EXPECT_NE(std::string(net_end_message()).find("out of step at frame 60"),
+                      std::string::npos);
+            NetPacket bye;
+            ASSERT_TRUE(guest.latest(NET_BYE, &bye));
+            EXPECT_EQ(bye.reason, NET_BYE_DESYNC);
+        } else {
+            EXPECT_EQ(net_ended(), NET_RUNNING);
+        }
+        net_close();
+    }
+}
+
+TEST_F(Session, AGuestThatLeftStillGivesTheFramesItSent) {
+    Peer guest;
+    uint32_t session = host_with_guest(guest);
+    guest.send(host_port, guest_input(session, 2, {0x7, 0x8}, 10));
+    NetPacket bye = packet_of(NET_BYE, session);
+    bye.reason = NET_BYE_QUIT;
+    guest.send(host_port, bye);
+    uint16_t held[2], ms = 0;
+    for (int frame = 0; frame < 4; ++frame)
+        ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms)) << frame;
+    EXPECT_EQ(held[1], 0x8);
+    EXPECT_EQ(net_ended(), NET_ENDED_LEFT);
+    // Frame 4 was never sent: the session is over, without a wait.
+    fake_step = 0;
+    EXPECT_FALSE(net_frame(0, 16, 0, 0, held, &ms));
+    EXPECT_NE(std::string(net_end_message()).find("left"), std::string::npos);
+}
+
+TEST_F(Session, ASilentGuestEndsTheSessionAfterThreeSeconds) {
+    Peer guest;
+    host_with_guest(guest);
+    uint16_t held[2], ms = 0;
+    ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms));
+    ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms));
+    const uint32_t before = fake_now;
+    fake_step = 25;
+    EXPECT_FALSE(net_frame(0, 16, 0, 0, held, &ms)); // frame 2 never comes
+    EXPECT_EQ(net_ended(), NET_ENDED_SILENT);
+    uint32_t waited = fake_now - before;
+    EXPECT_GE(waited, NET_SILENCE_LIMIT_MS);
+    EXPECT_LT(waited, NET_SILENCE_LIMIT_MS + 200);
+    // While it waited it kept sending its input, so a live guest could
+    // have caught up after a lost datagram.
+    int inputs = 0;
+    NetPacket packet;
+    while (guest.receive(&packet, 0))
+        inputs += packet.type == NET_INPUT;
+    EXPECT_GT(inputs, 10);
+}
+
+TEST_F(Session, LeavingSendsWhatThePeerLacksThenGoodbye) {
+    Peer guest;
+    uint32_t session = host_with_guest(guest);
+    guest.send(host_port, guest_input(session, 2, repeat(0, 4), 10));
+    uint16_t held[2], ms = 0;
+    for (int frame = 0; frame < 3; ++frame)
+        ASSERT_TRUE(net_frame(uint16_t(0x20 + frame), 16, 0, 0, held, &ms));
+    guest.drain();
+    // The guest acknowledges everything as soon as it hears the host again.
+    std::thread acker([&] {
+        NetPacket packet;
+        if (guest.receive(&packet, 3000) && packet.type == NET_INPUT) {
+            NetPacket ack = guest_input(session, 6, {}, 40, packet.input.first + packet.input.count);
+            guest.send(host_port, ack);
+        }
+    });
+    set_net_clock(nullptr);
+    net_close();
+    acker.join();
+    NetPacket last{};
+    NetPacket packet;
+    int inputs_after_ack = 0;
+    while (guest.receive(&packet, 200)) {
+        if (packet.type == NET_INPUT) inputs_after_ack += 1;
+        last = packet;
+    }
+    EXPECT_EQ(last.type, NET_BYE);
+    EXPECT_EQ(last.reason, NET_BYE_QUIT);
+    // Once acknowledged it stopped repeating (at most the datagram already
+    // on its way, not a second's worth).
+    EXPECT_LT(inputs_after_ack, 5);
+}
+
+} // namespace
