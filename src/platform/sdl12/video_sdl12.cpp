@@ -11,6 +11,48 @@
 #include "platform/pixels.h"
 #include "platform/video_state.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// In the browser the game's loops run inside the page's only thread: the
+// page draws the canvas, reads the keys and plays the sound only while the
+// game sleeps. A paced frame sleeps its rest anyway; a frame that does not
+// (a slow machine, a time demo) gives the page its turn once the last one
+// is this long ago.
+static double last_browser_turn = 0;
+static void note_browser_turn() {
+    last_browser_turn = emscripten_get_now();
+}
+static void give_browser_turn() {
+    double limit = frame_pacing_enabled() ? 20.0 : 100.0;
+    if (emscripten_get_now() - last_browser_turn < limit) return;
+    emscripten_sleep(0);
+    note_browser_turn();
+}
+
+// The browser's SDL draws the display into the page's canvas when the
+// surface is unlocked: it is locked around every use, whatever it says.
+static bool must_lock(SDL_Surface *surface) {
+    (void)surface;
+    return true;
+}
+
+// Its lock would read the canvas back into a palette it cannot map to (and
+// it fails for that on a palette surface): the engine writes every pixel of
+// a frame itself, so the lock only has to hand over the buffer.
+static void keep_surface_in_memory() {
+    EM_ASM({
+        SDL.defaults.copyOnLock = false;
+        SDL.defaults.discardOnLock = true;
+        SDL.defaults.opaqueFrontBuffer = false;
+    });
+}
+#else
+static bool must_lock(SDL_Surface *surface) {
+    return SDL_MUSTLOCK(surface);
+}
+#endif
+
 // The SDL 1.2 display: an 8-bit surface with a hardware palette, the
 // engine's frame copied into it as it is.
 static SDL_Surface *display = nullptr;
@@ -47,6 +89,9 @@ bool sdl_start() {
     prefer_plain_presentation();
 #endif
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
+#ifdef __EMSCRIPTEN__
+    keep_surface_in_memory();
+#endif
     SDL_ShowCursor(SDL_DISABLE);
     return true;
 }
@@ -117,6 +162,9 @@ static void pace_frame() {
     if (!frame_pacing_enabled() || !current_display()) return;
     uint32_t delay = frame_pacer_delay(frame_pacer_state(), SDL_GetTicks());
     if (delay) SDL_Delay(delay);
+#ifdef __EMSCRIPTEN__
+    if (delay) note_browser_turn();
+#endif
 }
 
 bool present_screen_scaled(const Screen *screen, int32_t width, int32_t height) {
@@ -130,7 +178,7 @@ bool present_screen_scaled(const Screen *screen, int32_t width, int32_t height) 
     if (!paced_since_present) pace_frame();
 #endif
     paced_since_present = false;
-    bool locked = SDL_MUSTLOCK(display);
+    bool locked = must_lock(display);
     if (locked && SDL_LockSurface(display) < 0) return false;
     uint8_t *out = static_cast<uint8_t *>(display->pixels);
     if (width == screen->width && height == screen->height) {
@@ -146,6 +194,9 @@ bool present_screen_scaled(const Screen *screen, int32_t width, int32_t height) 
     if (locked) SDL_UnlockSurface(display);
     SDL_Flip(display);
     count_presented_frame();
+#ifdef __EMSCRIPTEN__
+    give_browser_turn();
+#endif
     return true;
 }
 
@@ -155,7 +206,7 @@ bool present_screen(const Screen *screen) {
 
 void clear_display() {
     if (!current_display()) return;
-    bool locked = SDL_MUSTLOCK(display);
+    bool locked = must_lock(display);
     if (locked && SDL_LockSurface(display) < 0) return;
     uint8_t *out = static_cast<uint8_t *>(display->pixels);
     for (int row = 0; row < display->h; ++row)
@@ -188,7 +239,7 @@ bool shown_palette(Palette *out) {
 
 int32_t shown_pixel(int32_t x, int32_t y) {
     if (!current_display() || x < 0 || y < 0 || x >= display->w || y >= display->h) return -1;
-    bool locked = SDL_MUSTLOCK(display);
+    bool locked = must_lock(display);
     if (locked && SDL_LockSurface(display) < 0) return -1;
     int32_t entry = static_cast<const uint8_t *>(display->pixels)[y * display->pitch + x];
     if (locked) SDL_UnlockSurface(display);
