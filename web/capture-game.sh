@@ -4,7 +4,7 @@
 # and each time demo among them is kept in SCRAPWICK_WEB_CAPTURE/N/ for the
 # browser to play: the demo file, the settings file the run started with
 # (if any), its further options (args.txt), and the native statistics and
-# output.
+# output (and its first screenshot).
 set -u
 native="$SCRAPWICK_WEB_NATIVE"
 capture="$SCRAPWICK_WEB_CAPTURE"
@@ -34,4 +34,5 @@ status=$?
 cat "$dir/native-output.txt"
 echo "$status" > "$dir/native-status.txt"
 [ -f "$stats" ] && cp "$stats" "$dir/native-stats.txt"
+[ -f shot0000.png ] && cp shot0000.png "$dir/native-shot0000.png"
 exit "$status"
