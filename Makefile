@@ -69,7 +69,7 @@ clean:
 # 127.0.0.1:WEB_PORT; `make web-test` plays it in headless Chromium.
 WEB_PORT ?= 8080
 WEB_ENV = NODE_PATH=/usr/share/nodejs
-.PHONY: web web-serve web-test
+.PHONY: web web-serve web-test web-bench
 web: build
 	@sh tools/install-web-deps.sh build-web/node
 	$(WEB_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -82,3 +82,6 @@ web-serve: web
 
 web-test: web build-test
 	sh web/run-tests.sh
+
+web-bench: web
+	sh bench/web.sh
