@@ -61,4 +61,27 @@ fuzz:
 	sh fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 clean:
-	rm -rf build build-test build-sdl12 build-sdl2 build-bench build-bench-sdl12 build-tsan build-fuzz
+	rm -rf build build-test build-web build-sdl12 build-sdl2 build-bench build-bench-sdl12 build-tsan build-fuzz
+
+# The game in a web browser: emscripten's build of the program alone in
+# build-web/, and a static site in build-web/site/ (the page, the program and
+# the demo pack from the native build). `make web-serve` serves it on
+# 127.0.0.1:WEB_PORT; `make web-test` plays it in headless Chromium.
+WEB_PORT ?= 8080
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+.PHONY: web web-serve web-test web-bench
+web: build
+	@sh tools/install-web-deps.sh build-web/node
+	$(WEB_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(WEB_ENV) cmake --build build-web -j $(JOBS)
+	mkdir -p build-web/site
+	cp web/index.html web/page.js build-web/scrapwick.js build-web/scrapwick.wasm build/pmx.pak build-web/site/
+
+web-serve: web
+	node web/serve.js build-web/site $(WEB_PORT)
+
+web-test: web build-test
+	sh web/run-tests.sh
+
+web-bench: web
+	sh bench/web.sh

@@ -11,6 +11,12 @@
 #include "platform/pixels.h"
 #include "platform/video_state.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "platform/sdl12/web_display.h"
+#endif
+
 // The SDL 1.2 display: an 8-bit surface with a hardware palette, the
 // engine's frame copied into it as it is.
 static SDL_Surface *display = nullptr;
@@ -28,6 +34,66 @@ static SDL_Surface *current_display() {
     if (display && SDL_GetVideoSurface() != display) display = nullptr;
     return display;
 }
+
+#ifdef __EMSCRIPTEN__
+// In the browser the game's loops run inside the page's only thread: the
+// page draws the canvas, reads the keys and plays the sound only while the
+// game sleeps. A paced frame sleeps its rest anyway; a frame that does not
+// (a slow machine, a time demo) gives the page its turn once the last one
+// is this long ago.
+static double last_browser_turn = 0;
+static void note_browser_turn() {
+    last_browser_turn = emscripten_get_now();
+}
+static void give_browser_turn() {
+    double limit = frame_pacing_enabled() ? 20.0 : 100.0;
+    if (emscripten_get_now() - last_browser_turn < limit) return;
+    show_pending_frame();
+    emscripten_sleep(0);
+    note_browser_turn();
+}
+
+// The browser's SDL turns the 8-bit surface into the canvas's colours when
+// the surface is unlocked, a pass over every pixel in script, and the page
+// shows the canvas only while the game sleeps. So the display stays locked
+// (its pixels are plain memory the engine writes) and is unlocked, shown and
+// locked again only just before a sleep, when a frame or a palette came
+// since the last time: a time demo does not paint frames nobody sees.
+static bool frame_pending = false;
+static bool surface_held = false;
+
+static bool must_lock(SDL_Surface *surface) {
+    (void)surface;
+    return false;
+}
+
+static void hold_surface() {
+    surface_held = display && SDL_LockSurface(display) == 0;
+    frame_pending = surface_held;
+}
+
+void show_pending_frame() {
+    if (!frame_pending || !surface_held || !current_display()) return;
+    SDL_UnlockSurface(display);
+    SDL_LockSurface(display);
+    frame_pending = false;
+}
+
+// Its lock would otherwise read the canvas back into a palette it cannot
+// map to (and it fails for that on a palette surface): the engine writes
+// every pixel itself, so the lock only has to hand over the buffer.
+static void keep_surface_in_memory() {
+    EM_ASM({
+        SDL.defaults.copyOnLock = false;
+        SDL.defaults.discardOnLock = true;
+        SDL.defaults.opaqueFrontBuffer = false;
+    });
+}
+#else
+static bool must_lock(SDL_Surface *surface) {
+    return SDL_MUSTLOCK(surface);
+}
+#endif
 
 // The display is an 8-bit surface copied whole every frame. Where SDL 1.2
 // runs on top of a newer SDL, that newer SDL would by default present it
@@ -47,6 +113,9 @@ bool sdl_start() {
     prefer_plain_presentation();
 #endif
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
+#ifdef __EMSCRIPTEN__
+    keep_surface_in_memory();
+#endif
     SDL_ShowCursor(SDL_DISABLE);
     return true;
 }
@@ -54,6 +123,9 @@ bool sdl_start() {
 void sdl_stop() {
     SDL_Quit();
     display = nullptr;
+#ifdef __EMSCRIPTEN__
+    surface_held = frame_pending = false;
+#endif
     reset_frame_pacer();
 }
 
@@ -62,6 +134,9 @@ static void install_palette() {
     // colours went in, and nothing could be done about a real failure anyway.
     if (current_display())
         SDL_SetPalette(display, SDL_LOGPAL | SDL_PHYSPAL, display_colours, 0, 256);
+#ifdef __EMSCRIPTEN__
+    frame_pending = true;
+#endif
 }
 
 bool set_video_mode(int32_t width, int32_t height) {
@@ -77,6 +152,9 @@ bool set_video_mode(int32_t width, int32_t height) {
         return false;
     }
     display = surface;
+#ifdef __EMSCRIPTEN__
+    hold_surface();
+#endif
     SDL_WM_SetCaption("Scrapwick", "Scrapwick");
     install_palette();
     return true;
@@ -116,6 +194,12 @@ static void pace_frame() {
     paced_since_present = true;
     if (!frame_pacing_enabled() || !current_display()) return;
     uint32_t delay = frame_pacer_delay(frame_pacer_state(), SDL_GetTicks());
+#ifdef __EMSCRIPTEN__
+    if (delay) {
+        show_pending_frame();
+        note_browser_turn();
+    }
+#endif
     if (delay) SDL_Delay(delay);
 }
 
@@ -130,7 +214,7 @@ bool present_screen_scaled(const Screen *screen, int32_t width, int32_t height) 
     if (!paced_since_present) pace_frame();
 #endif
     paced_since_present = false;
-    bool locked = SDL_MUSTLOCK(display);
+    bool locked = must_lock(display);
     if (locked && SDL_LockSurface(display) < 0) return false;
     uint8_t *out = static_cast<uint8_t *>(display->pixels);
     if (width == screen->width && height == screen->height) {
@@ -146,6 +230,10 @@ bool present_screen_scaled(const Screen *screen, int32_t width, int32_t height) 
     if (locked) SDL_UnlockSurface(display);
     SDL_Flip(display);
     count_presented_frame();
+#ifdef __EMSCRIPTEN__
+    frame_pending = true;
+    give_browser_turn();
+#endif
     return true;
 }
 
@@ -155,12 +243,15 @@ bool present_screen(const Screen *screen) {
 
 void clear_display() {
     if (!current_display()) return;
-    bool locked = SDL_MUSTLOCK(display);
+    bool locked = must_lock(display);
     if (locked && SDL_LockSurface(display) < 0) return;
     uint8_t *out = static_cast<uint8_t *>(display->pixels);
     for (int row = 0; row < display->h; ++row)
         std::memset(out + size_t(row) * display->pitch, 0, size_t(display->w));
     if (locked) SDL_UnlockSurface(display);
+#ifdef __EMSCRIPTEN__
+    frame_pending = true;
+#endif
 }
 
 void set_palette(const Palette *palette) {
@@ -188,7 +279,7 @@ bool shown_palette(Palette *out) {
 
 int32_t shown_pixel(int32_t x, int32_t y) {
     if (!current_display() || x < 0 || y < 0 || x >= display->w || y >= display->h) return -1;
-    bool locked = SDL_MUSTLOCK(display);
+    bool locked = must_lock(display);
     if (locked && SDL_LockSurface(display) < 0) return -1;
     int32_t entry = static_cast<const uint8_t *>(display->pixels)[y * display->pitch + x];
     if (locked) SDL_UnlockSurface(display);
