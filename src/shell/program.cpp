@@ -19,6 +19,7 @@
 #include "front/stats.h"
 #include "gfx/screen.h"
 #include "net/session.h"
+#include "platform/input.h"
 #include "platform/video.h"
 #include "resource/pak.h"
 #include "shell/startup.h"
@@ -64,6 +65,14 @@ const char *const HELP_TEXT =
     "an earlier one.\n";
 
 static void no_wait(uint32_t) {}
+
+// A window closed in a network game: the other player still hears goodbye
+// (and the input it lacks) before the program ends at once as always.
+[[noreturn]] static void quit_network_game() {
+    net_play_finish();
+    std::fflush(stdout);
+    std::exit(0);
+}
 
 WarpChoice choose_warp(const CommandLine &line, const DemoHeader &played, const char *demo_path) {
     WarpChoice choice{line.warp_path, line.hero};
@@ -382,6 +391,7 @@ int program_main(int argc, char **argv) {
         }
     }
     if (network) {
+        set_quit_handler(quit_network_game);
         DemoRunOptions run{warp.warp, warp.hero, pack_hash, pack_size};
         if (!net_play_begin(agreed, run, line.net_input_path)) {
             std::printf("%s!\n", demo_error());
