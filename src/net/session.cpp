@@ -27,6 +27,7 @@ constexpr uint32_t FRAMES_PER_SECOND = 60;
 constexpr uint32_t FIRST_DELAY = 2;
 constexpr int CHECKS_KEPT = 8;
 constexpr uint32_t CHECK_REPEATS = 12; // frames whose datagrams carry a new check
+constexpr uint32_t ECHO_FRAMES = 30;    // frames a guest repeats a delay change it heard
 
 uint32_t steady_ms() {
     static const auto start = std::chrono::steady_clock::now();
@@ -80,7 +81,8 @@ struct Session {
     bool change_pending = false;
     uint32_t change_frame = 0;
     uint32_t change_delay = 0;
-    bool change_echoed = false; // guest: it has one to repeat
+    bool change_echoed = false; // guest: it has taken one on
+    uint32_t echo_until = 0;    // guest: repeats it up to this frame
     uint32_t lower_votes = 0;
 
     uint32_t started_ms = 0;
@@ -276,7 +278,7 @@ void send_input() {
         uint32_t age = now - s.peer_time_seen_ms;
         input.echo_age = static_cast<uint16_t>(age > 0xFFFF ? 0xFFFF : age);
     }
-    if ((s.host && s.change_pending) || (!s.host && s.change_echoed)) {
+    if ((s.host && s.change_pending) || (!s.host && s.change_echoed && s.frame < s.echo_until)) {
         input.flags |= NET_FLAG_DELAY;
         input.delay_frame = s.change_frame;
         input.delay = static_cast<uint8_t>(s.change_delay);
@@ -371,11 +373,15 @@ void take_input(const NetInput &input, uint32_t now) {
             if (s.change_pending && input.delay_frame == s.change_frame &&
                 input.delay == s.change_delay)
                 s.change_pending = false;
-        } else if (!s.change_echoed || input.delay_frame != s.change_frame) {
-            // A change announced for a frame already played takes effect now.
-            s.change_frame = input.delay_frame;
-            s.change_delay = input.delay;
-            s.change_echoed = true;
+        } else {
+            if (!s.change_echoed || input.delay_frame != s.change_frame) {
+                // A change announced for a frame already played takes effect now.
+                s.change_frame = input.delay_frame;
+                s.change_delay = input.delay;
+                s.change_echoed = true;
+            }
+            // Said back for a while after each announcement heard.
+            s.echo_until = s.frame + ECHO_FRAMES;
         }
     }
     if (input.flags & NET_FLAG_CHECK) take_peer_check(input);

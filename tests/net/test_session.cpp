@@ -569,6 +569,59 @@ TEST_F(Session, LongRoundTripRaisesTheDelayAndTheFramesBetweenHoldTheLastInput) 
     EXPECT_FALSE(sent.input.flags & NET_FLAG_DELAY);
 }
 
+TEST_F(Session, GuestTakesOnTheHostsDelayChangeAndSaysSo) {
+    Peer host;
+    uint16_t guest_port = 0;
+    std::thread server([&] {
+        NetPacket asked;
+        if (!host.receive(&asked, 3000, &guest_port)) return;
+        NetPacket welcome = packet_of(NET_WELCOME, 99);
+        welcome.nonce = asked.nonce;
+        welcome.pack_hash = PACK_HASH;
+        welcome.pack_size = PACK_SIZE;
+        welcome.delay = 2;
+        host.send(guest_port, welcome);
+    });
+    NetAgreement agreed{};
+    ASSERT_TRUE(net_join("127.0.0.1", host.port, run_info(), &agreed));
+    server.join();
+    ASSERT_NE(guest_port, 0);
+    set_net_clock(fake_clock);
+    // The host's frames 2-20 with their times, and a delay of 5 from frame 3.
+    NetPacket input = packet_of(NET_INPUT, 99);
+    input.input.first = 2;
+    input.input.ack = 2;
+    input.input.count = 19;
+    input.input.flags = NET_FLAG_TIME | NET_FLAG_DELAY;
+    for (int i = 0; i < 19; ++i) {
+        input.input.held[i] = uint16_t(0x1000 + i);
+        input.input.milliseconds[i] = uint16_t(10 + i);
+    }
+    input.input.send_time = 50;
+    input.input.delay_frame = 3;
+    input.input.delay = 5;
+    host.send(guest_port, input);
+    uint16_t held[2], ms = 0;
+    for (int frame = 0; frame < 4; ++frame) // given to frames 2, 3, 4, then 8 (delay 5)
+        ASSERT_TRUE(net_frame(uint16_t(0x20 + frame), 16, 0, 0, held, &ms)) << frame;
+    // Frame 3 played the host's second entry, with its time.
+    EXPECT_EQ(held[0], 0x1001);
+    EXPECT_EQ(held[1], 0x21);
+    EXPECT_EQ(ms, 11);
+    EXPECT_EQ(net_counters().delay, 5u);
+    NetPacket sent;
+    ASSERT_TRUE(host.latest(NET_INPUT, &sent));
+    EXPECT_FALSE(sent.input.flags & NET_FLAG_TIME); // the guest's frames have no time
+    ASSERT_TRUE(sent.input.flags & NET_FLAG_DELAY);
+    EXPECT_EQ(sent.input.delay_frame, 3u);
+    EXPECT_EQ(sent.input.delay, 5);
+    ASSERT_EQ(sent.input.first, 2u);
+    ASSERT_EQ(sent.input.count, 7); // frames 2-8
+    const uint16_t expected[7] = {0x20, 0x21, 0x22, 0x22, 0x22, 0x22, 0x23};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(sent.input.held[i], expected[i]) << i;
+}
+
 TEST_F(Session, WorldChecksEndTheSessionOnlyWhenTheyDiffer) {
     const struct {
         uint64_t theirs;
