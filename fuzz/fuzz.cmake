@@ -6,7 +6,7 @@
 # (fuzz_NAME) are built too, the core library instrumented for coverage;
 # `make fuzz` does that in build-fuzz/.
 set(FUZZ_TARGETS pak script gif anim_gif wav music model model_list level level_order settings
-                 world demo scene font palette_file command_line music_encode)
+                 world demo scene font palette_file command_line music_encode packet)
 set(FUZZ_SOURCE_DIR ${CMAKE_SOURCE_DIR}/fuzz)
 # The music-encode target runs the tool's own command, built into it.
 set(FUZZ_EXTRA_SOURCES_music_encode ${CMAKE_SOURCE_DIR}/tools/tool/cmd_music_encode.cpp

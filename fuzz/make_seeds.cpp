@@ -13,6 +13,7 @@
 #include "support/model_builder.h"
 #include "support/music_builder.h"
 #include "support/pack_builder.h"
+#include "support/packet_builder.h"
 #include "support/wav_builder.h"
 
 namespace {
@@ -414,6 +415,30 @@ void palette_file_seeds() {
     seed("palette_file", "greys", greys);
 }
 
+void packet_seeds() {
+    for (const SampleDatagram &s : sample_datagrams()) {
+        seed("packet", s.name, s.bytes);
+        seed("packet", std::string(s.name) + "-cut", s.bytes.substr(0, s.bytes.size() - 1));
+    }
+    // A long input of changing bits and escaped times, near the size limit.
+    DatagramBytes full = datagram_header(NET_INPUT, 0x1234);
+    full.u32(100).u32(90).u16(180).u8(NET_FLAG_TIME | NET_FLAG_DELAY | NET_FLAG_CHECK);
+    for (uint32_t i = 0; i < 180; ++i)
+        full.u16(i * 0x0101u).u8(1);
+    for (uint32_t i = 0; i < 180; ++i) {
+        if (i % 3)
+            full.u8(i);
+        else
+            full.u8(255).u16(i * 300);
+    }
+    full.u32(1).u32(2).u16(3).u32(4).u8(5).u32(6).u64(7).u32(8);
+    seed("packet", "input-long", full.bytes);
+    std::string other = sample_datagrams().front().bytes;
+    other[4] = char(NET_PROTOCOL_VERSION + 1);
+    seed("packet", "other-version", other);
+    seed("packet", "header-only", datagram_header(NET_BYE, 1).bytes);
+}
+
 // Arguments separated by zero bytes.
 std::string arguments(const std::vector<std::string> &args) {
     std::string out;
@@ -494,6 +519,7 @@ int main(int argc, char **argv) {
     palette_file_seeds();
     command_line_seeds();
     music_encode_seeds();
+    packet_seeds();
     std::printf("%d seed files under %s\n", written, argv[1]);
     return 0;
 }

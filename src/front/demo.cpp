@@ -32,6 +32,7 @@ void thread_sleep(uint32_t milliseconds) {
 }
 
 DemoMode mode = DEMO_OFF;
+DemoFrameSource frame_source = nullptr;
 MillisecondClock source_clock = steady_ms;
 DemoSleep sleep_for = thread_sleep;
 
@@ -167,11 +168,15 @@ void write_record(uint16_t milliseconds, const uint16_t held[2]) {
 // The time of a recorded frame: real time since the last one, cut to what a
 // record holds. The game's clock moves by the same cut value, so the run
 // being recorded is exactly the one a playback will see.
-uint16_t take_recorded_time() {
+uint16_t take_real_time() {
     uint32_t now = source_clock();
     uint32_t elapsed = now - last_source_ms;
     last_source_ms = now;
-    uint16_t ms = elapsed > 0xFFFF ? uint16_t{0xFFFF} : static_cast<uint16_t>(elapsed);
+    return elapsed > 0xFFFF ? uint16_t{0xFFFF} : static_cast<uint16_t>(elapsed);
+}
+
+uint16_t take_recorded_time() {
+    uint16_t ms = take_real_time();
     game_ms += ms;
     return ms;
 }
@@ -355,9 +360,13 @@ void demo_encode(const DemoFrame &frame, uint8_t out[DEMO_RECORD_SIZE]) {
     }
 }
 
-bool demo_start_recording(const char *path, const DemoRunOptions *options) {
-    demo_finish();
-    uint8_t header[DEMO_HEADER_2_FIXED + DEMO_WARP_LIMIT + DEMO_HERO_LIMIT];
+namespace {
+
+// The header a recording starts with: the first version's without
+// `options`, else the second's. 0 with error_text set when `options` hold
+// what a header cannot keep.
+uint32_t build_header(const char *path, const DemoRunOptions *options,
+                      uint8_t header[DEMO_HEADER_2_FIXED + DEMO_WARP_LIMIT + DEMO_HERO_LIMIT]) {
     uint32_t header_size = DEMO_HEADER_SIZE;
     std::memcpy(header, DEMO_MAGIC, sizeof DEMO_MAGIC);
     if (options) {
@@ -380,7 +389,7 @@ bool demo_start_recording(const char *path, const DemoRunOptions *options) {
             if (why[0]) {
                 std::snprintf(error_text, sizeof error_text,
                               "Unable to record demo file '%s': the %s %s", path, field.what, why);
-                return false;
+                return 0;
             }
         }
         uint32_t warp_length = static_cast<uint32_t>(std::strlen(warp));
@@ -394,6 +403,33 @@ bool demo_start_recording(const char *path, const DemoRunOptions *options) {
         std::memcpy(header + DEMO_HEADER_2_FIXED + warp_length, hero, hero_length);
         header_size = DEMO_HEADER_2_FIXED + warp_length + hero_length;
     }
+    return header_size;
+}
+
+} // namespace
+
+bool demo_write_file(const char *path, const DemoRunOptions &options, const DemoFrame *frames,
+                     uint32_t count) {
+    uint8_t header[DEMO_HEADER_2_FIXED + DEMO_WARP_LIMIT + DEMO_HERO_LIMIT];
+    uint32_t header_size = build_header(path, &options, header);
+    if (header_size == 0) return false;
+    std::FILE *file = std::fopen(path, "wb");
+    if (!file) return false;
+    bool complete = std::fwrite(header, 1, header_size, file) == header_size;
+    for (uint32_t i = 0; i < count && complete; ++i) {
+        uint8_t record[DEMO_RECORD_SIZE];
+        demo_encode(frames[i], record);
+        complete = std::fwrite(record, 1, sizeof record, file) == sizeof record;
+    }
+    if (std::fclose(file) != 0) complete = false;
+    return complete;
+}
+
+bool demo_start_recording(const char *path, const DemoRunOptions *options) {
+    demo_finish();
+    uint8_t header[DEMO_HEADER_2_FIXED + DEMO_WARP_LIMIT + DEMO_HERO_LIMIT];
+    uint32_t header_size = build_header(path, options, header);
+    if (header_size == 0) return false;
     out_fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out_fd < 0) {
         const char *why = errno == EISDIR ? "it is a directory" : std::strerror(errno);
@@ -499,6 +535,28 @@ bool demo_start_playback(const char *path, DemoMode playback_mode) {
     return true;
 }
 
+std::unique_ptr<DemoFrame[]> demo_load_records(const char *path, uint32_t *count) {
+    *count = 0;
+    uint64_t size = 0;
+    uint8_t *bytes = read_demo_file(path, &size);
+    if (!bytes) return nullptr;
+    std::unique_ptr<uint8_t[]> owned(bytes);
+    uint32_t frames = 0;
+    if (const char *problem = demo_check(bytes, size, &frames)) {
+        set_error("Demo file '%s' is damaged: %s", path, problem);
+        return nullptr;
+    }
+    std::unique_ptr<DemoFrame[]> records(new (std::nothrow) DemoFrame[frames ? frames : 1]);
+    if (!records) {
+        set_error("Not enough memory for demo file '%s'%s", path, "");
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < frames; ++i)
+        records[i] = demo_frame_at(bytes, i);
+    *count = frames;
+    return records;
+}
+
 bool demo_finish() {
     bool complete = true;
     restore_stop_handlers();
@@ -512,8 +570,9 @@ bool demo_finish() {
     // time demo tells what it played.
     if (mode == DEMO_TIMING) print_timedemo_line();
     release_playback();
-    if (mode != DEMO_OFF) set_millisecond_clock(nullptr);
+    if (mode != DEMO_OFF || frame_source) set_millisecond_clock(nullptr);
     mode = DEMO_OFF;
+    frame_source = nullptr;
     return complete;
 }
 
@@ -533,8 +592,76 @@ DemoMode demo_mode() {
     return mode;
 }
 
+bool demo_running() {
+    return mode != DEMO_OFF || frame_source != nullptr;
+}
+
+void set_demo_frame_source(DemoFrameSource source) {
+    if (source && !frame_source) {
+        if (mode != DEMO_RECORDING) {
+            // A recording already keeps the game's clock; else it starts here.
+            game_ms = 0;
+            last_source_ms = source_clock();
+            set_millisecond_clock(read_game_clock);
+        }
+    }
+    frame_source = source;
+}
+
+namespace {
+
+// Playback's rules for one record: the clock moves by its time; held bits
+// replace both players' input and "newly pressed" is their change.
+void apply_record(const DemoFrame &frame, ControlState *states, int count) {
+    for (int i = 0; i < 2; ++i) {
+        uint32_t held = frame.held[i];
+        if (states && i < count) {
+            states[i].held = held;
+            states[i].pressed = held & ~uint32_t{previous_held[i]};
+        }
+        previous_held[i] = frame.held[i];
+    }
+    for (int i = 2; states && i < count; ++i) {
+        states[i].held = 0;
+        states[i].pressed = 0;
+    }
+}
+
+// A frame from the frame source: played like a record, and written when
+// recording.
+void take_source_frame(ControlState *states, int count, bool fade_frame) {
+    uint16_t local[2] = {0, 0};
+    for (int i = 0; i < 2 && i < count && states; ++i)
+        local[i] = static_cast<uint16_t>(states[i].held & 0xFFFF);
+    if (fade_frame) {
+        local[0] = last_held[0];
+        local[1] = last_held[1];
+    } else {
+        last_held[0] = local[0];
+        last_held[1] = local[1];
+    }
+    uint16_t real = take_real_time();
+    DemoFrame frame = frame_source(local, real, fade_frame);
+    game_ms += frame.milliseconds;
+    if (mode == DEMO_RECORDING) write_record(frame.milliseconds, frame.held);
+    if (fade_frame) {
+        previous_held[0] = frame.held[0];
+        previous_held[1] = frame.held[1];
+    } else {
+        apply_record(frame, states, count);
+    }
+    frames_run += 1;
+    if (mode == DEMO_RECORDING) stop_if_signalled();
+}
+
+} // namespace
+
 void demo_after_poll(ControlState *states, int count) {
     stats_frame_boundary(false);
+    if (frame_source) {
+        take_source_frame(states, count, false);
+        return;
+    }
     if (mode == DEMO_OFF) {
         frames_run += 1;
         return;
@@ -550,25 +677,17 @@ void demo_after_poll(ControlState *states, int count) {
         stop_if_signalled();
         return;
     }
-    DemoFrame frame = take_played_frame();
-    for (int i = 0; i < 2; ++i) {
-        // "Newly pressed" is the change between records, as for live input.
-        uint32_t held = frame.held[i];
-        if (states && i < count) {
-            states[i].held = held;
-            states[i].pressed = held & ~uint32_t{previous_held[i]};
-        }
-        previous_held[i] = frame.held[i];
-    }
-    for (int i = 2; states && i < count; ++i) {
-        states[i].held = 0;
-        states[i].pressed = 0;
-    }
+    // "Newly pressed" is the change between records, as for live input.
+    apply_record(take_played_frame(), states, count);
     frames_run += 1;
 }
 
 void demo_fade_frame() {
     stats_frame_boundary(true);
+    if (frame_source) {
+        take_source_frame(nullptr, 0, true);
+        return;
+    }
     if (mode == DEMO_OFF) {
         frames_run += 1;
         return;

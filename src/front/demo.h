@@ -4,6 +4,7 @@
 // point, the frame update and the fade; the scene player asks whether it runs.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/clock.h"
 
@@ -112,11 +113,28 @@ const char *demo_notice();
 const DemoHeader &demo_played_header();
 
 DemoMode demo_mode();
-// True while a demo records or plays: every consumer of time must then take
-// it from the game's tick and millisecond clocks, never from its own.
-inline bool demo_running() {
-    return demo_mode() != DEMO_OFF;
-}
+// True while a demo records or plays, or a frame source runs: every consumer
+// of time must then take it from the game's tick and millisecond clocks,
+// never from its own.
+bool demo_running();
+
+// A live source of each frame's record in place of the devices and the
+// clock (a network game): it gets what the local devices hold for both
+// players and the real time since the last frame, and gives the record the
+// frame plays, which playback's rules then apply (and a recording writes).
+// `fade_frame` marks the fade's frames, whose held bits play no part.
+// Installing one starts the game's millisecond clock at 0, as a recording
+// does; nullptr removes it (the game clock stays the game's).
+using DemoFrameSource = DemoFrame (*)(const uint16_t local_held[2], uint16_t real_milliseconds,
+                                      bool fade_frame);
+void set_demo_frame_source(DemoFrameSource source);
+// Reads every whole record of a demo file of either version (the same
+// checks as playback); null with demo_error() set when it cannot be read.
+std::unique_ptr<DemoFrame[]> demo_load_records(const char *path, uint32_t *count);
+// Writes a whole demo file of the second version from records in memory;
+// false when it cannot be written completely.
+bool demo_write_file(const char *path, const DemoRunOptions &options, const DemoFrame *frames,
+                     uint32_t count);
 
 // The frame update's frame boundary, right after the devices were polled: a
 // recording writes the frame's time and held controls; playback replaces both

@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "front/demo.h"
+#include "front/net_play.h"
 #include "front/stats.h"
 #include "front/status.h"
 #include "gfx/background.h"
@@ -58,11 +59,15 @@ void update_control_masks(const uint32_t held[2], const uint32_t pressed[2]) {
 }
 
 void apply_volume_controls() {
-    if (any_pressed & CONTROL_VOLUME_UP) {
+    apply_volume_presses(any_pressed);
+}
+
+void apply_volume_presses(uint32_t pressed) {
+    if (pressed & CONTROL_VOLUME_UP) {
         if (settings.device_volume < DEVICE_VOLUME_STEPS) settings.device_volume += 1;
         set_device_volume(settings.device_volume);
     }
-    if (any_pressed & CONTROL_VOLUME_DOWN) {
+    if (pressed & CONTROL_VOLUME_DOWN) {
         if (settings.device_volume > 0) settings.device_volume -= 1;
         set_device_volume(settings.device_volume);
     }
@@ -151,13 +156,17 @@ void frame_update(FrameFlags flags) {
     note_first_frame();
     clear_sprite_queue();
     poll_input(control_states, 2);
+    // In a network game the volume and the screenshot are this machine's
+    // own: they follow its devices, not the other player.
+    const uint32_t local_pressed = control_states[0].pressed | control_states[1].pressed;
     demo_after_poll(control_states, 2);
     toggle_box_view();
     const uint32_t held[2] = {control_states[0].held, control_states[1].held};
     const uint32_t pressed[2] = {control_states[0].pressed, control_states[1].pressed};
     update_control_masks(held, pressed);
-    apply_volume_controls();
-    if (any_pressed & CONTROL_SCREENSHOT) screenshot();
+    const uint32_t own_pressed = net_play_active() ? local_pressed : any_pressed;
+    apply_volume_presses(own_pressed);
+    if (own_pressed & CONTROL_SCREENSHOT) screenshot();
     run_due_ticks(in_level, slow ? SLOW_TICK_RATE : TICK_RATE);
     music_update();
 }

@@ -34,4 +34,5 @@ void update_debug_message();  // fixes the expiry and clears an expired text
 bool debug_message_visible(); // true while debug_text is to be drawn
 void update_control_masks(const uint32_t held[2], const uint32_t pressed[2]);
 void apply_volume_controls(); // the volume-up and volume-down bits of any_pressed
+void apply_volume_presses(uint32_t pressed); // the same for other pressed bits
 void run_due_ticks(bool in_level, uint32_t rate);

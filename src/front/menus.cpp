@@ -2,10 +2,12 @@
 
 #include "content/level_order.h"
 #include "core/clock.h"
+#include "core/fatal.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "front/frame.h"
 #include "front/game_loop.h"
+#include "front/net_play.h"
 #include "front/scene_player.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
@@ -120,7 +122,15 @@ void title_screen() {
                     redraw = true;
                     break;
                 }
-                case 1: options_menu(); break;
+                case 1:
+                    // The options are each machine's own: both players
+                    // would step through them at once.
+                    if (net_play_active()) {
+                        debug_message("Options are set before a network game");
+                    } else {
+                        options_menu();
+                    }
+                    break;
                 case 2:
                     play_scene("data/scenes/howto.txt");
                     redraw = true;

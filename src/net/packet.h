@@ -112,7 +112,8 @@ struct NetPacket {
 // Writes `packet` (of its type) into `out`: the datagram's size, or 0 when
 // it does not fit in `capacity` or in NET_MAX_PACKET, or when a field is out
 // of its range (a name too long or not printable, too many entries, a run
-// that cannot be coded).
+// that cannot be coded). The version written is always NET_PROTOCOL_VERSION
+// (`packet.version` is not read).
 size_t net_encode(const NetPacket &packet, uint8_t *out, size_t capacity);
 
 // Reads one datagram. Null when it is whole and well formed; `out` then

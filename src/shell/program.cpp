@@ -12,10 +12,13 @@
 
 #include "core/fatal.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "front/demo.h"
+#include "front/net_play.h"
 #include "front/scene_player.h"
 #include "front/stats.h"
 #include "gfx/screen.h"
+#include "net/session.h"
 #include "platform/video.h"
 #include "resource/pak.h"
 #include "shell/startup.h"
@@ -48,6 +51,13 @@ const char *const HELP_TEXT =
     "                       unless the command line gives its own)\n"
     "-statdump FILE         write a statistics line at the end of every level and\n"
     "                       one at exit to FILE\n"
+    "-host [PORT]           host a network game for two (default port 28760, UDP);\n"
+    "                       the host plays player 1\n"
+    "-join HOST[:PORT]      join the network game at HOST as player 2 (an IPv6\n"
+    "                       address with a port is written [ADDRESS]:PORT)\n"
+    "-netinput FILE         (for tests) in a network game, the local player's input\n"
+    "                       comes from that player's column of the demo FILE, and\n"
+    "                       the program ends when the file does\n"
     "-help                  print this text and exit\n"
     "\n"
     "Option names are compared without regard to case; a later option overrides\n"
@@ -79,6 +89,25 @@ WarpChoice choose_warp(const CommandLine &line, const DemoHeader &played, const 
                          "%s %s is played instead.\n",
                          demo_path, option.option, option.recorded, option.option, *option.given);
         }
+    }
+    return choice;
+}
+
+WarpChoice choose_net_warp(const CommandLine &line, const NetAgreement &agreed) {
+    WarpChoice choice{agreed.warp[0] ? agreed.warp : nullptr,
+                      agreed.hero[0] ? agreed.hero : nullptr};
+    if (agreed.host) return WarpChoice{line.warp_path, line.hero};
+    const struct {
+        const char *given;
+        const char *played;
+        const char *option;
+    } options[2] = {{line.warp_path, choice.warp, "-warp"}, {line.hero, choice.hero, "-hero"}};
+    for (const auto &option : options) {
+        if (!option.given) continue;
+        if (option.played && std::strcmp(option.given, option.played) == 0) continue;
+        std::fprintf(stderr, "Warning: the host decides the run: %s %s is not played (%s).\n",
+                     option.option, option.given,
+                     option.played ? option.played : "the host gave none");
     }
     return choice;
 }
@@ -195,6 +224,31 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
         } else if (strcasecmp(arg, "-hero") == 0 && i + 1 < argc) {
             out->hero = argv[i + 1];
             i += 2;
+        } else if (strcasecmp(arg, "-host") == 0) {
+            out->net_host = true;
+            out->net_join = nullptr;
+            out->net_port = NET_DEFAULT_PORT;
+            i += 1;
+            if (i < argc && argv[i][0] != '-') {
+                // A port, 1 to 65535; anything else is no option of -host's.
+                const char *text = argv[i];
+                size_t length = std::strlen(text);
+                bool digits = length > 0 && length <= 5 && std::strspn(text, "0123456789") == length;
+                long value = digits ? std::strtol(text, nullptr, 10) : 0;
+                if (value < 1 || value > 65535) {
+                    std::printf(USAGE, arg);
+                    return false;
+                }
+                out->net_port = static_cast<uint16_t>(value);
+                i += 1;
+            }
+        } else if (strcasecmp(arg, "-join") == 0 && i + 1 < argc) {
+            out->net_join = argv[i + 1];
+            out->net_host = false;
+            i += 2;
+        } else if (strcasecmp(arg, "-netinput") == 0 && i + 1 < argc) {
+            out->net_input_path = argv[i + 1];
+            i += 2;
         } else if (strcasecmp(arg, "-fullscreen") == 0) {
             out->fullscreen = true;
             i += 1;
@@ -259,17 +313,58 @@ int program_main(int argc, char **argv) {
         return 1;
     }
     WarpChoice warp{line.warp_path, line.hero};
-    if (line.demo_path) {
-        bool started = false;
-        if (line.demo_mode == DEMO_RECORDING) {
-            // The pack is read through once, before the recording's clock
-            // starts, for the header's hash.
-            DemoRunOptions options{line.warp_path, line.hero, 0, 0};
-            if (!demo_hash_file(pack_path, &options.pack_hash, &options.pack_size)) {
-                std::printf("Unable to read pack file '%s' for the demo's header!\n", pack_path);
+    const bool network = line.net_host || line.net_join;
+    if (network && line.demo_path && line.demo_mode != DEMO_RECORDING) {
+        std::printf("A network game cannot play a demo!\n");
+        stats_close();
+        return 1;
+    }
+    if (!network && line.net_input_path) {
+        std::printf("-netinput is for network games (-host or -join)!\n");
+        stats_close();
+        return 1;
+    }
+    uint64_t pack_hash = 0, pack_size = 0;
+    if ((network || line.demo_mode == DEMO_RECORDING) &&
+        !demo_hash_file(pack_path, &pack_hash, &pack_size)) {
+        std::printf("Unable to read pack file '%s' for the %s!\n", pack_path,
+                    network ? "network game's handshake" : "demo's header");
+        stats_close();
+        return 1;
+    }
+    NetAgreement agreed{};
+    if (network) {
+        // The host's count of finished games is the session's.
+        settings_load();
+        NetRunInfo mine{pack_path, pack_hash, pack_size, line.warp_path, line.hero,
+                        settings.games_finished};
+        bool joined = false;
+        if (line.net_host) {
+            joined = net_host(line.net_port, mine, &agreed);
+        } else {
+            char host[256];
+            uint16_t port = 0;
+            if (!net_parse_address(line.net_join, host, sizeof host, &port)) {
+                std::printf("-join: '%s' is no HOST, HOST:PORT or [ADDRESS]:PORT!\n",
+                            line.net_join);
                 stats_close();
                 return 1;
             }
+            joined = net_join(host, port, mine, &agreed);
+        }
+        if (!joined) {
+            std::fprintf(stderr, "%s.\n", net_error());
+            stats_close();
+            return 1;
+        }
+        warp = choose_net_warp(line, agreed);
+    }
+    if (line.demo_path) {
+        bool started = false;
+        if (line.demo_mode == DEMO_RECORDING) {
+            // The pack was read through once, before the recording's clock
+            // starts, for the header's hash.
+            DemoRunOptions options{warp.warp, warp.hero, pack_hash, pack_size};
             started = demo_start_recording(line.demo_path, &options);
         } else {
             started = demo_start_playback(line.demo_path, static_cast<DemoMode>(line.demo_mode));
@@ -277,12 +372,23 @@ int program_main(int argc, char **argv) {
         if (!started) {
             std::printf("%s!\n", demo_error());
             stats_close();
+            net_close();
             return 1;
         }
         if (demo_notice()[0]) std::fprintf(stderr, "Warning: %s.\n", demo_notice());
         if (line.demo_mode != DEMO_RECORDING) {
             warn_of_other_pack(demo_played_header(), line.demo_path, pack_path);
             warp = choose_warp(line, demo_played_header(), line.demo_path);
+        }
+    }
+    if (network) {
+        DemoRunOptions run{warp.warp, warp.hero, pack_hash, pack_size};
+        if (!net_play_begin(agreed, run, line.net_input_path)) {
+            std::printf("%s!\n", demo_error());
+            stats_close();
+            demo_finish();
+            net_close();
+            return 1;
         }
     }
     // Played demos bring their own pace; a time demo has none at all.
@@ -295,6 +401,7 @@ int program_main(int argc, char **argv) {
 
     set_exit_handler(shutdown_program);
     startup();
+    net_play_apply_settings();
     if (warp.warp) warp_flow(warp.warp, warp.hero);
     program_flow();
 }

@@ -22,6 +22,11 @@ struct CommandLine {
     bool fullscreen;
     bool fractional; // -fractional: fit resized windows in the picture's shape
     bool help;
+    // -host [PORT] and -join HOST[:PORT]: a network game.
+    bool net_host;
+    const char *net_join;       // the address as given, or null
+    uint16_t net_port;          // -host's port
+    const char *net_input_path; // -netinput FILE: the local player's scripted input
 };
 
 // The text -help prints: every option of the game.
@@ -51,6 +56,11 @@ struct WarpChoice {
     const char *hero; // null: the first selectable hero
 };
 WarpChoice choose_warp(const CommandLine &line, const DemoHeader &played, const char *demo_path);
+// The level and hero of a network game: the host's own command line's; on
+// the guest the host's, with a warning for each the guest's command line
+// gave otherwise.
+struct NetAgreement;
+WarpChoice choose_net_warp(const CommandLine &line, const NetAgreement &agreed);
 // Warns on standard error when `pack` is not the pack a played demo of the
 // second version was recorded with (its size or hash differ, or it cannot be
 // read); true when it warned.

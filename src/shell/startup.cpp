@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "front/demo.h"
+#include "front/net_play.h"
 #include "front/frame.h"
 #include "front/game_loop.h"
 #include "front/menus.h"
@@ -162,6 +163,9 @@ void shutdown_program(int status, const char *message) {
         // The run itself may have gone well; its record did not.
         if (status == 0) status = 1;
     }
+    // A network game's peer gets the input it still lacks and goodbye; the
+    // guest's own settings come back before they are saved.
+    net_play_finish();
     settings_save();
 
     step("Release level data...");

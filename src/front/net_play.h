@@ -1,0 +1,30 @@
+// Network play: a network session as the frame update's source of records.
+// Each frame this program's player's input goes out, and both players'
+// input and the host's frame time come back; a session that ends leaves the
+// local player playing on alone. Started by the entry point after the
+// handshake, read by the menus and the frame update, finished at shutdown.
+#pragma once
+#include <cstdint>
+
+#include "front/demo.h"
+
+struct NetAgreement;
+
+// Installs the session as the frame source. `run` is what the session plays
+// (the host's -warp and -hero, the pack), kept for the demo written when the
+// two games go out of step. `input_script` (null: the devices) is a demo
+// file whose column of this program's player gives that player's input,
+// record by record; when it runs out, the program ends as through Quit.
+// False with demo_error() when the script cannot be read.
+bool net_play_begin(const NetAgreement &agreed, const DemoRunOptions &run,
+                    const char *input_script);
+// The guest plays with the host's count of finished games (it decides which
+// sets are offered); its own count comes back when the session ends. Call
+// after the settings are loaded.
+void net_play_apply_settings();
+// True while a session runs.
+bool net_play_active();
+// Ends the session (the peer gets what it still lacks, then goodbye), puts
+// the guest's own settings back and prints the session's counters on
+// standard error. Safe to call when none ran.
+void net_play_finish();
