@@ -4,6 +4,7 @@
 // another protocol version (on either side of the handshake).
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -68,13 +69,20 @@ TEST_F(NetSessionTest, ALoopbackSessionIsTheSameGameOnBothSidesAndInItsRecording
     ScratchDir host_dir, guest_dir;
     NetSessionRun run = run_net_session(game, scripts, NetSide{host_dir.path},
                                         NetSide{guest_dir.path}, nullptr, 400);
-    expect_whole_session(run, game);
-    // Next to each other the input delay stays at its least.
+    expect_whole_session(run, game, scripts);
+    // Next to each other the input delay stays small: half the highest
+    // round trip of a few milliseconds in frames, plus one, is 2 or 3 with
+    // the odd slow frame of a sanitizer build.
     for (const std::string *output : {&run.host_output, &run.guest_output}) {
-        auto line = network_line(*output);
-        EXPECT_GE(network_number(line, "delay"), 1) << network_line_text(*output);
-        EXPECT_LE(network_number(line, "delay"), 2) << network_line_text(*output);
+        NetworkLine line = network_line(*output);
+        EXPECT_GE(line.delay, 1u) << line.text;
+        EXPECT_LE(line.delay, 3u) << line.text;
     }
+    SessionPace fight = session_pace(run.host_record, scripts.fight_start, scripts.fight_end);
+    std::printf("fight: %u frames in %.2f s, %.1f fps, lowest second %.0f\n%s\n%s\n", fight.frames,
+                fight.seconds, fight.fps, fight.lowest_second_fps,
+                network_line(run.host_output).text.c_str(),
+                network_line(run.guest_output).text.c_str());
 }
 
 // A copy of the demo pack with one byte of a scene script changed: the same
@@ -100,8 +108,8 @@ TEST_F(NetSessionTest, AGuestWithAnotherPackIsRefusedOnBothSidesAndTheHostWaitsO
     uint16_t port = free_udp_port();
     GamePeer host_peer, guest_peer;
     ASSERT_TRUE(start_host(&host_peer, game, host, port));
-    ASSERT_GE(peer_wait_text(&host_peer, "Waiting for a player to join on port " + std::to_string(port),
-                             120),
+    ASSERT_GE(peer_wait_text(&host_peer,
+                             "Waiting for a player to join on port " + std::to_string(port), 120),
               0)
         << peer_text(host_peer);
     NetGame other = game;
@@ -164,8 +172,7 @@ struct UdpSocket {
         if (poll(&p, 1, ms) <= 0) return -1;
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        ssize_t n =
-            recvfrom(fd, bytes, capacity, 0, reinterpret_cast<sockaddr *>(&from), &length);
+        ssize_t n = recvfrom(fd, bytes, capacity, 0, reinterpret_cast<sockaddr *>(&from), &length);
         if (from_port) *from_port = ntohs(from.sin_port);
         return n;
     }
@@ -234,8 +241,8 @@ TEST_F(NetSessionTest, AGuestAnsweredByAHostOfAnotherVersionSaysSoAndEnds) {
     NetSide guest{guest_dir.path};
     two_player_scripts(60).guest.write(guest.script());
     GamePeer guest_peer;
-    ASSERT_TRUE(start_guest(&guest_peer, game, guest,
-                            "127.0.0.1:" + std::to_string(fake_host.port())));
+    ASSERT_TRUE(
+        start_guest(&guest_peer, game, guest, "127.0.0.1:" + std::to_string(fake_host.port())));
     uint8_t bytes[2048];
     uint16_t guest_port = 0;
     ssize_t got = fake_host.receive(120000, bytes, sizeof bytes, &guest_port);

@@ -55,8 +55,8 @@ struct Socket {
         char buffer[4096];
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from),
-                             &length);
+        ssize_t n =
+            recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &length);
         if (n < 0) return false;
         bytes->assign(buffer, size_t(n));
         if (from_port) *from_port = ntohs(from.sin_port);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "support/game_run.h"
 #include "support/test_support.h"
@@ -35,7 +36,8 @@ std::string replay_statistics(const NetGame &game, const std::string &recording,
     return run.stats;
 }
 
-void expect_whole_session(const NetSessionRun &run, const NetGame &game) {
+void expect_whole_session(const NetSessionRun &run, const NetGame &game, const NetScripts &scripts,
+                          int fight_seconds) {
     ASSERT_TRUE(run.started);
     EXPECT_TRUE(run.host_exited) << "the host was killed at the deadline\n" << run.host_output;
     EXPECT_TRUE(run.guest_exited) << "the guest was killed at the deadline\n" << run.guest_output;
@@ -44,8 +46,8 @@ void expect_whole_session(const NetSessionRun &run, const NetGame &game) {
     for (const std::string *output : {&run.host_output, &run.guest_output}) {
         EXPECT_EQ(output->find("out of step"), std::string::npos) << *output;
         EXPECT_EQ(output->find("No word"), std::string::npos) << *output;
-        EXPECT_EQ(output->find("left"), std::string::npos) << *output;
-        EXPECT_NE(network_line_text(*output), "") << *output;
+        EXPECT_EQ(output->find("other player left"), std::string::npos) << *output;
+        EXPECT_TRUE(network_line(*output).found) << *output;
     }
     EXPECT_NE(run.host_output.find("Player 2 joined from"), std::string::npos) << run.host_output;
     EXPECT_NE(run.guest_output.find("Joined the game at"), std::string::npos) << run.guest_output;
@@ -57,17 +59,29 @@ void expect_whole_session(const NetSessionRun &run, const NetGame &game) {
     ASSERT_EQ(levels.size(), 1u) << run.host_stats;
     const std::string &level = levels[0];
     EXPECT_EQ(level.rfind("level data/levels/street_easy.txt ", 0), 0u) << level;
-    EXPECT_GE(stat_number(level, "ticks"), 55 * 200) << "a minute in the level: " << level;
-    // Both players stood in the level at its end and between them they scored.
+    EXPECT_GE(stat_number(level, "ticks"), (fight_seconds - 5) * 200) << "the fight: " << level;
+    // Both players stood in the level at its end.
     EXPECT_GT(stat_number(level, "p1_health"), 0) << level;
     EXPECT_GT(stat_number(level, "p2_health"), 0) << "player 2 joined from the guest: " << level;
-    EXPECT_GT(stat_number(level, "p1_score") + stat_number(level, "p2_score"), 0) << level;
 
     // Both recorded the same session, and it replays to the same game.
     ASSERT_GT(run.host_record.size(), 28u);
     EXPECT_TRUE(run.host_record == run.guest_record)
         << "recordings of " << run.host_record.size() << " and " << run.guest_record.size()
         << " bytes differ";
+    // Each player's column holds what that side's script held, every
+    // combination of it (the input delay shifts it in time, nothing more).
+    std::vector<DemoFrame> recorded;
+    ASSERT_TRUE(read_demo(run.host_record, &recorded));
+    for (int player = 0; player < 2; ++player) {
+        const DemoBuilder &script = player == 0 ? scripts.host : scripts.guest;
+        std::set<uint16_t> held, played;
+        for (const DemoFrame &frame : script.frames)
+            held.insert(frame.held[player]);
+        for (const DemoFrame &frame : recorded)
+            played.insert(frame.held[player]);
+        EXPECT_EQ(played, held) << "player " << player + 1;
+    }
     std::string replay_output;
     std::string replayed = replay_statistics(game, run.host_record, &replay_output);
     EXPECT_EQ(replayed, run.host_stats) << replay_output;

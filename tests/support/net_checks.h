@@ -14,7 +14,9 @@ NetGame harness_game();
 // The "level ..." lines of a statistics file.
 std::vector<std::string> stat_level_lines(const std::string &stats);
 // Adds a failure for each check the session misses.
-void expect_whole_session(const NetSessionRun &run, const NetGame &game);
+// `fight_seconds` as the scripts were made with.
+void expect_whole_session(const NetSessionRun &run, const NetGame &game, const NetScripts &scripts,
+                          int fight_seconds = 60);
 // Plays `recording` as a time demo in a fresh directory: its statistics.
 std::string replay_statistics(const NetGame &game, const std::string &recording,
                               std::string *output = nullptr);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -162,35 +163,23 @@ uint16_t free_udp_port() {
     return port;
 }
 
-std::string network_line_text(const std::string &output) {
+NetworkLine network_line(const std::string &output) {
+    NetworkLine line;
     size_t at = output.rfind("network: ");
-    if (at == std::string::npos) return "";
+    if (at == std::string::npos) return line;
     size_t end = output.find('\n', at);
-    return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-std::map<std::string, std::string> network_line(const std::string &output) {
-    std::map<std::string, std::string> fields;
-    std::string line = network_line_text(output);
-    size_t at = 0;
-    while (at < line.size()) {
-        size_t end = line.find_first_of(" ,", at);
-        if (end == std::string::npos) end = line.size();
-        std::string word = line.substr(at, end - at);
-        size_t equals = word.find('=');
-        if (equals != std::string::npos && equals > 0)
-            fields[word.substr(0, equals)] = word.substr(equals + 1);
-        at = end + 1;
-    }
-    return fields;
-}
-
-long long network_number(const std::map<std::string, std::string> &line, const std::string &key) {
-    auto found = line.find(key);
-    if (found == line.end() || found->second.empty()) return -1;
-    char *end = nullptr;
-    long long value = std::strtoll(found->second.c_str(), &end, 10);
-    return end == found->second.c_str() ? -1 : value;
+    line.text = output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    int n = std::sscanf(line.text.c_str(),
+                        "network: sent %llu bytes in %llu packets, received %llu bytes in %llu "
+                        "packets, dropped %llu malformed %llu foreign %llu late, delay %u frames, "
+                        "round trip %u ms, %u frames in %lf seconds (%lf fps), %u stalls, longest "
+                        "wait %u ms",
+                        &line.bytes_sent, &line.packets_sent, &line.bytes_received,
+                        &line.packets_received, &line.malformed, &line.foreign, &line.late,
+                        &line.delay, &line.round_trip_ms, &line.frames, &line.seconds, &line.fps,
+                        &line.stalls, &line.longest_wait_ms);
+    line.found = n == 14;
+    return line;
 }
 
 long long file_bytes(const std::string &path) {

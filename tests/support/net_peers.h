@@ -7,7 +7,6 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,13 +52,21 @@ double seconds_since(std::chrono::steady_clock::time_point start);
 // kernel's choice for port 0); 0 when none could be had.
 uint16_t free_udp_port();
 
-// The "network: ..." line of an output, split into its name=value words
-// (a value may carry a unit: "bytes_sent=1234" or "delay=3f"). Empty when
-// there is no such line.
-std::map<std::string, std::string> network_line(const std::string &output);
-std::string network_line_text(const std::string &output);
-// The number at the start of a field's value; -1 when the field is absent.
-long long network_number(const std::map<std::string, std::string> &line, const std::string &key);
+// The "network: ..." line a program prints at the end of a session, taken
+// apart: "network: sent B bytes in P packets, received B bytes in P packets,
+// dropped M malformed F foreign L late, delay D frames, round trip R ms,
+// N frames in S seconds (F fps), K stalls, longest wait W ms".
+struct NetworkLine {
+    bool found = false;
+    unsigned long long bytes_sent = 0, packets_sent = 0;
+    unsigned long long bytes_received = 0, packets_received = 0;
+    unsigned long long malformed = 0, foreign = 0, late = 0;
+    unsigned delay = 0, round_trip_ms = 0, frames = 0;
+    double seconds = 0, fps = 0;
+    unsigned stalls = 0, longest_wait_ms = 0;
+    std::string text;
+};
+NetworkLine network_line(const std::string &output);
 
 // The size of a file, -1 when it cannot be read.
 long long file_bytes(const std::string &path);

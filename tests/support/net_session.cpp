@@ -1,5 +1,7 @@
 #include "support/net_session.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -53,7 +55,7 @@ NetScripts two_player_scripts(int fight_seconds) {
     // the 20 seconds the title then waits before the intro comes again.
     // Menus and player select wait for presses, so a second and a half
     // between presses outlasts every fade and load.
-    both.idle(30).p1_tap(CONTROL_ATTACK, 1);  // the logo wait
+    both.idle(30).p1_tap(CONTROL_ATTACK, 1);   // the logo wait
     both.idle(1070).p1_tap(CONTROL_START, 90); // "PRESS START"
     both.p1_tap(CONTROL_START, 90);            // "Start game"
     both.p1_tap(CONTROL_ATTACK, 90);           // the first set: player 1 joins with it,
@@ -64,14 +66,30 @@ NetScripts two_player_scripts(int fight_seconds) {
     uint32_t frames = uint32_t(fight_seconds) * 60;
     // Mostly punching, moving a little between the combinations so that the
     // street's gang comes into reach.
-    const Pattern first = {{CONTROL_RIGHT, 14}, {CONTROL_ATTACK, 1}, {0, 6},
-                           {CONTROL_ATTACK, 1}, {0, 6},              {CONTROL_ATTACK, 1},
-                           {0, 6},              {CONTROL_ATTACK, 1}, {0, 6},
-                           {CONTROL_UP, 6},     {CONTROL_ATTACK, 1}, {0, 6},
-                           {CONTROL_ATTACK, 1}, {0, 6},              {CONTROL_LEFT, 5},
-                           {CONTROL_ATTACK, 1}, {0, 6},              {CONTROL_ATTACK, 1},
-                           {0, 6},              {CONTROL_DOWN, 6},   {CONTROL_JUMP, 1},
-                           {0, 6},              {CONTROL_ATTACK, 1}, {0, 12}};
+    const Pattern first = {{CONTROL_RIGHT, 14},
+                           {CONTROL_ATTACK, 1},
+                           {0, 6},
+                           {CONTROL_ATTACK, 1},
+                           {0, 6},
+                           {CONTROL_ATTACK, 1},
+                           {0, 6},
+                           {CONTROL_ATTACK, 1},
+                           {0, 6},
+                           {CONTROL_UP, 6},
+                           {CONTROL_ATTACK, 1},
+                           {0, 6},
+                           {CONTROL_ATTACK, 1},
+                           {0, 6},
+                           {CONTROL_LEFT, 5},
+                           {CONTROL_ATTACK, 1},
+                           {0, 6},
+                           {CONTROL_ATTACK, 1},
+                           {0, 6},
+                           {CONTROL_DOWN, 6},
+                           {CONTROL_JUMP, 1},
+                           {0, 6},
+                           {CONTROL_ATTACK, 1},
+                           {0, 12}};
     const Pattern second = {{CONTROL_RIGHT | CONTROL_DOWN, 10},
                             {CONTROL_ATTACK, 1},
                             {0, 7},
@@ -123,8 +141,8 @@ std::string file_or_empty(const std::string &path) {
 }
 
 static std::vector<std::string> side_args(const NetGame &game, const NetSide &side) {
-    return {"-pak",      game.pack,          "-netinput", side.script(),
-            "-record",   side.recording(),   "-statdump", side.stats()};
+    return {"-pak",    game.pack,        "-netinput", side.script(),
+            "-record", side.recording(), "-statdump", side.stats()};
 }
 
 bool start_host(GamePeer *peer, const NetGame &game, const NetSide &side, uint16_t port,
@@ -184,4 +202,34 @@ NetSessionRun run_net_session(const NetGame &game, const NetScripts &scripts, co
     run.host_record = file_or_empty(host.recording());
     run.guest_record = file_or_empty(guest.recording());
     return run;
+}
+
+SessionPace session_pace(const std::string &recording, uint32_t from, uint32_t to) {
+    SessionPace pace;
+    std::vector<DemoFrame> frames;
+    if (!read_demo(recording, &frames)) return pace;
+    if (to > frames.size()) to = uint32_t(frames.size());
+    if (from >= to) return pace;
+    uint64_t total_ms = 0;
+    for (uint32_t i = from; i < to; ++i)
+        total_ms += frames[i].milliseconds;
+    pace.frames = to - from;
+    pace.seconds = double(total_ms) / 1000.0;
+    pace.fps = total_ms ? pace.frames / pace.seconds : 0;
+    // Two fingers over the records: [i, j) is the longest run from i whose
+    // time stays within a second.
+    uint32_t j = from;
+    uint64_t window_ms = 0;
+    uint32_t lowest = UINT32_MAX;
+    for (uint32_t i = from; i < to; ++i) {
+        while (j < to && window_ms + frames[j].milliseconds <= 1000) {
+            window_ms += frames[j].milliseconds;
+            j += 1;
+        }
+        if (j >= to) break; // the second would run past the range
+        lowest = std::min(lowest, j - i);
+        window_ms -= frames[i].milliseconds;
+    }
+    pace.lowest_second_fps = lowest == UINT32_MAX ? pace.fps : double(lowest);
+    return pace;
 }

@@ -64,5 +64,19 @@ NetSessionRun run_net_session(const NetGame &game, const NetScripts &scripts, co
                               const NetSide &guest, const UdpRelaySettings *relay,
                               double deadline_seconds);
 
+// How fast a recorded session ran over records [from, to): each record's
+// milliseconds are the host's real frame time (a frame that waited for the
+// peer is that much longer), so the records over their summed time are the
+// frames a second both players saw. The lowest window is the fewest records
+// in any second of it (a second that starts at a record and lies inside the
+// range). Zeroes when the recording cannot be read or the range is empty.
+struct SessionPace {
+    uint32_t frames = 0;
+    double seconds = 0;
+    double fps = 0;
+    double lowest_second_fps = 0;
+};
+SessionPace session_pace(const std::string &recording, uint32_t from, uint32_t to);
+
 // The file's bytes, "" when it cannot be read.
 std::string file_or_empty(const std::string &path);

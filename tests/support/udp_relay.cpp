@@ -208,8 +208,8 @@ uint64_t send_due(UdpRelayState *relay, uint64_t now) {
             relay->counters.sent[slot.way] += 1;
             if (overtook) relay->counters.overtaken[slot.way] += 1;
         }
-        ssize_t n = sendto(fd, slot.data, slot.size, 0, reinterpret_cast<const sockaddr *>(&to),
-                           sizeof to);
+        ssize_t n =
+            sendto(fd, slot.data, slot.size, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
         if (n != ssize_t(slot.size)) {
             std::lock_guard<std::mutex> guard(relay->counters_lock);
             relay->counters.sent[slot.way] -= 1;

@@ -11,8 +11,9 @@ struct UdpRelaySettings {
     double drop = 0.0;      // probability a datagram is lost
     uint32_t delay_ms = 0;  // every datagram waits this long...
     uint32_t jitter_ms = 0; // ...plus 0 to this many ms, uniform (later ones may overtake)
-    double duplicate = 0.0; // probability a datagram is sent twice (the copy with a delay of its own)
-    double swap = 0.0;      // probability a datagram changes places with the one queued before it
+    double duplicate =
+        0.0;           // probability a datagram is sent twice (the copy with a delay of its own)
+    double swap = 0.0; // probability a datagram changes places with the one queued before it
     uint64_t seed = 1;
 };
 
