@@ -51,17 +51,21 @@ NetScripts two_player_scripts(int fight_seconds) {
     Both both{&s};
     // The presses land where they mean to whatever the frames' times: the
     // logo wait is cut at once, the logo scene and the title's intro play to
-    // their ends (about 10 seconds), and "PRESS START" comes in the middle of
-    // the 20 seconds the title then waits before the intro comes again.
-    // Menus and player select wait for presses, so a second and a half
-    // between presses outlasts every fade and load.
-    both.idle(30).p1_tap(CONTROL_ATTACK, 1);   // the logo wait
-    both.idle(1070).p1_tap(CONTROL_START, 90); // "PRESS START"
-    both.p1_tap(CONTROL_START, 90);            // "Start game"
-    both.p1_tap(CONTROL_ATTACK, 90);           // the first set: player 1 joins with it,
-    both.p2_tap(CONTROL_ATTACK, 60);           // player 2 on its own input at player select,
-    both.p2_tap(CONTROL_ATTACK, 60);           // player 2 takes the hero shown
-    both.p1_tap(CONTROL_ATTACK, 120);          // and player 1 too: the level starts
+    // their ends (about 10 seconds of game time), and "PRESS START" comes
+    // inside the 20 seconds the title then waits before the intro comes
+    // again. In a network game a scene takes few frames (a picture held for
+    // a second is one frame) and more time, so the title opens about 150
+    // frames in there and about 600 in at a steady 60 frames a second: the
+    // press at frame 931 is 13 and 5.5 seconds into the title's 20. Menus and
+    // player select wait for presses, so a second and a half between
+    // presses outlasts every fade and load.
+    both.idle(30).p1_tap(CONTROL_ATTACK, 1);  // the logo wait
+    both.idle(900).p1_tap(CONTROL_START, 90); // "PRESS START"
+    both.p1_tap(CONTROL_START, 90);           // "Start game"
+    both.p1_tap(CONTROL_ATTACK, 90);          // the first set: player 1 joins with it,
+    both.p2_tap(CONTROL_ATTACK, 60);          // player 2 on its own input at player select,
+    both.p2_tap(CONTROL_ATTACK, 60);          // player 2 takes the hero shown
+    both.p1_tap(CONTROL_ATTACK, 120);         // and player 1 too: the level starts
     s.fight_start = s.host.size();
     uint32_t frames = uint32_t(fight_seconds) * 60;
     // Mostly punching, moving a little between the combinations so that the
