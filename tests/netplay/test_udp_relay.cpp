@@ -24,6 +24,8 @@ struct Socket {
     int fd = -1;
     Socket() {
         fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        int buffer = 4 << 20;
+        if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -101,6 +103,7 @@ TEST_F(Relayed, WithoutFaultsEveryDatagramPassesBothWaysInOrderAndUnchanged) {
     for (int i = 0; i < 200; ++i) {
         guest.send_to(udp_relay_port(&relay), numbered(i));
         host.send_to(from, numbered(1000 + i));
+        usleep(200); // a game's pace is far slower; a burst could overrun a busy machine
     }
     std::vector<std::string> at_host = drain(host, 300);
     std::vector<std::string> at_guest = drain(guest, 300);
@@ -147,11 +150,14 @@ TEST_F(Relayed, DropDuplicateAndSwapDoWhatTheCountersSay) {
     settings.drop = 0.25;
     settings.duplicate = 0.2;
     settings.swap = 0.2;
+    settings.delay_ms = 20; // so that datagrams queue up to change places
     settings.seed = 7;
     start(settings);
     const int count = 400;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         guest.send_to(udp_relay_port(&relay), numbered(i));
+        usleep(200);
+    }
     std::vector<std::string> got = drain(host, 300);
     UdpRelayCounters c = udp_relay_counters(&relay);
     ASSERT_EQ(c.received[0], uint64_t(count));

@@ -44,6 +44,10 @@ double next_unit(uint64_t *state) {
 int udp_socket_on_loopback() {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    // Room for a burst while the thread is not scheduled: what the system
+    // drops here would count as neither passed nor dropped.
+    int buffer = 4 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
