@@ -59,3 +59,13 @@ target_link_libraries(make_demo PRIVATE scrapwick_core)
 
 # Start-up to the first frame is timed from the exec this makes (bench/window.sh).
 add_executable(exec_clock ${CMAKE_SOURCE_DIR}/bench/exec_clock.cpp)
+
+# The network game's figures (bench/net_bench.cpp): two programs of this
+# build through the test relay.
+add_executable(net_bench ${CMAKE_SOURCE_DIR}/bench/net_bench.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/udp_relay.cpp ${CMAKE_SOURCE_DIR}/tests/support/net_peers.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/net_session.cpp ${CMAKE_SOURCE_DIR}/tests/support/demo_builder.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/test_support.cpp)
+target_include_directories(net_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(net_bench PRIVATE scrapwick_core)
+target_compile_definitions(net_bench PRIVATE SCRAPWICK_BENCH_BUILD_DIR="${CMAKE_BINARY_DIR}")

@@ -1,0 +1,236 @@
+// A network game's faults between two real programs on the loopback
+// interface: a peer killed in the middle of a level leaves the other playing
+// on alone after the silence limit, and datagrams of random bytes sent to the
+// host's port, before and during a session, change nothing of the game and
+// are counted as dropped.
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <random>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "net/packet.h"
+#include "support/game_run.h"
+#include "support/net_checks.h"
+#include "support/net_session.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct NetFaultTest : ::testing::Test {
+    NetGame game;
+    void SetUp() override {
+        game = harness_game();
+        if (game.pack.empty() || game.program.empty())
+            GTEST_SKIP() << "no game program or demo pack in the build directory";
+    }
+};
+
+// The records a recording holds after its header (28 bytes without -warp
+// and -hero), or -1 while it has none.
+long long recorded_frames(const std::string &path) {
+    long long size = file_bytes(path);
+    return size < 28 ? -1 : (size - 28) / 6;
+}
+
+struct KillCase {
+    const char *name;
+    bool kill_host; // else the guest
+};
+
+struct KilledPeer : NetFaultTest, ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(KilledPeer, TheOtherSaysNoWordAfterTheSilenceLimitAndPlaysItsScriptToTheEnd) {
+    const KillCase &c = GetParam();
+    NetScripts scripts = two_player_scripts(30);
+    // The one left alone plays on past where the other's script would end.
+    DemoBuilder &alone = c.kill_host ? scripts.guest : scripts.host;
+    alone.idle(300);
+    ScratchDir host_dir, guest_dir;
+    NetSide host{host_dir.path}, guest{guest_dir.path};
+    scripts.host.write(host.script());
+    scripts.guest.write(guest.script());
+    uint16_t port = free_udp_port();
+    GamePeer host_peer, guest_peer;
+    ASSERT_TRUE(start_host(&host_peer, game, host, port));
+    ASSERT_TRUE(start_guest(&guest_peer, game, guest, "127.0.0.1:" + std::to_string(port)));
+    GamePeer &victim = c.kill_host ? host_peer : guest_peer;
+    GamePeer &survivor = c.kill_host ? guest_peer : host_peer;
+    const NetSide &victim_side = c.kill_host ? host : guest;
+    const NetSide &survivor_side = c.kill_host ? guest : host;
+
+    // Ten seconds into the fight, by the victim's own recording.
+    const long long kill_frame = scripts.fight_start + 600;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    while (recorded_frames(victim_side.recording()) < kill_frame &&
+           std::chrono::steady_clock::now() < until && peer_running(&victim) &&
+           peer_running(&survivor))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(recorded_frames(victim_side.recording()), kill_frame)
+        << peer_text(host_peer) << peer_text(guest_peer);
+    peer_signal(&victim, SIGKILL);
+    double killed_at = seconds_since(survivor.started);
+    ASSERT_TRUE(peer_wait_exit(&victim, 10));
+    EXPECT_FALSE(victim.exited);
+    EXPECT_EQ(victim.status, SIGKILL);
+
+    // The silence limit, 3 seconds, then at once the message.
+    double said_at = peer_wait_text(&survivor, "No word from the other player", 10);
+    ASSERT_GE(said_at, 0) << peer_text(survivor);
+    EXPECT_GE(said_at - killed_at, 2.9) << "no word for 3 seconds, not less";
+    EXPECT_LE(said_at - killed_at, 5.0) << peer_text(survivor);
+    // Alone, to the end of its script (about 45 seconds more), then out
+    // through Quit.
+    ASSERT_TRUE(peer_wait_exit(&survivor, 180)) << peer_text(survivor);
+    EXPECT_TRUE(survivor.exited);
+    EXPECT_EQ(survivor.status, 0) << peer_text(survivor);
+    std::string says = peer_text(survivor);
+    EXPECT_EQ(says.find("out of step"), std::string::npos) << says;
+    EXPECT_TRUE(network_line(says).found) << says;
+
+    const DemoBuilder &script = c.kill_host ? scripts.guest : scripts.host;
+    std::string recording = read_file(survivor_side.recording());
+    EXPECT_GE(recorded_frames(survivor_side.recording()), (long long)script.size())
+        << "it played every record of its script";
+    // Its statistics end with the exit line of a program that played
+    // through: every frame it showed is in its recording.
+    std::string stats = read_file(survivor_side.stats());
+    ASSERT_FALSE(stats.empty());
+    std::string exit = stats.substr(stats.rfind("exit "));
+    EXPECT_EQ(stat_number(exit, "frames"), recorded_frames(survivor_side.recording())) << exit;
+    if (!c.kill_host) {
+        // Player 1 ended the level through the pause menu, alone.
+        std::vector<std::string> levels = stat_level_lines(stats);
+        ASSERT_EQ(levels.size(), 1u) << stats;
+        EXPECT_GE(stat_number(levels[0], "ticks"), 25 * 200) << levels[0];
+    }
+    // What it played alone is in its recording like the rest.
+    std::string replay_output;
+    EXPECT_EQ(replay_statistics(game, recording, &replay_output), stats) << replay_output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, KilledPeer,
+                         ::testing::Values(KillCase{"GuestKilled", false},
+                                           KillCase{"HostKilled", true}),
+                         [](const ::testing::TestParamInfo<KillCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Sends `count` datagrams of random sizes (0 to 1500 bytes) to the port,
+// `per_second` of them a second. Some start as a datagram of this protocol
+// would (magic, version, a type) so the reader gets past the header.
+void send_noise(uint16_t port, uint32_t seed, int count, int per_second, std::atomic<int> *sent) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    std::mt19937 random(seed);
+    uint8_t bytes[1500];
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        size_t size = random() % 1501;
+        for (size_t k = 0; k < size; ++k)
+            bytes[k] = uint8_t(random());
+        if (i % 3 == 0 && size >= 8) {
+            std::memcpy(bytes, NET_MAGIC, 4);
+            bytes[4] = NET_PROTOCOL_VERSION;
+            bytes[5] = uint8_t(1 + random() % 5);
+        }
+        if (sendto(fd, bytes, size, 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
+            ssize_t(size))
+            sent->fetch_add(1);
+        std::this_thread::sleep_until(start +
+                                      std::chrono::microseconds(1000000LL * (i + 1) / per_second));
+    }
+    close(fd);
+}
+
+// The datagrams the system dropped for a full receive buffer on the UDP
+// socket bound to `port` (IPv6 or IPv4), from /proc/net.
+unsigned long long socket_drops(uint16_t port) {
+    unsigned long long drops = 0;
+    for (const char *table : {"/proc/net/udp6", "/proc/net/udp"}) {
+        FILE *f = std::fopen(table, "r");
+        if (!f) continue;
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            char local[64];
+            if (std::sscanf(line, " %*d: %63s", local) != 1) continue;
+            const char *colon = std::strrchr(local, ':');
+            if (!colon || std::strtoul(colon + 1, nullptr, 16) != port) continue;
+            // The last field of the line.
+            const char *last = std::strrchr(line, ' ');
+            if (last) drops += std::strtoull(last + 1, nullptr, 10);
+        }
+        std::fclose(f);
+    }
+    return drops;
+}
+
+TEST_F(NetFaultTest, RandomDatagramsAtTheHostsPortChangeNothingAndAreCountedAsDropped) {
+    NetScripts scripts = two_player_scripts(20);
+    ScratchDir host_dir, guest_dir;
+    NetSide host{host_dir.path}, guest{guest_dir.path};
+    scripts.host.write(host.script());
+    scripts.guest.write(guest.script());
+    uint16_t port = free_udp_port();
+    GamePeer host_peer, guest_peer;
+    ASSERT_TRUE(start_host(&host_peer, game, host, port));
+    ASSERT_GE(peer_wait_text(&host_peer, "Waiting for a player", 120), 0) << peer_text(host_peer);
+    // While it waits for its guest.
+    std::atomic<int> before{0};
+    send_noise(port, 1, 1000, 1000, &before);
+    EXPECT_TRUE(peer_running(&host_peer));
+    ASSERT_TRUE(start_guest(&guest_peer, game, guest, "127.0.0.1:" + std::to_string(port)));
+    ASSERT_GE(peer_wait_text(&host_peer, "Player 2 joined from", 60), 0) << peer_text(host_peer);
+    // And through the fight, when the host reads its socket every frame.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    while (recorded_frames(host.recording()) < (long long)scripts.fight_start &&
+           std::chrono::steady_clock::now() < until && peer_running(&host_peer))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(recorded_frames(host.recording()), (long long)scripts.fight_start);
+    std::atomic<int> during{0};
+    send_noise(port, 2u, 3000, 150, &during);
+    // What the system itself threw away for a full buffer never reached the
+    // game (the game's own datagrams may be among them).
+    unsigned long long lost_before_the_game = socket_drops(port);
+    EXPECT_TRUE(peer_wait_exit(&host_peer, 240)) << peer_text(host_peer);
+    EXPECT_TRUE(peer_wait_exit(&guest_peer, 30)) << peer_text(guest_peer);
+
+    NetSessionRun run;
+    run.started = true;
+    run.host_exited = host_peer.exited;
+    run.guest_exited = guest_peer.exited;
+    run.host_status = host_peer.exited ? host_peer.status : -1;
+    run.guest_status = guest_peer.exited ? guest_peer.status : -1;
+    run.host_output = peer_text(host_peer);
+    run.guest_output = peer_text(guest_peer);
+    run.host_stats = file_or_empty(host.stats());
+    run.guest_stats = file_or_empty(guest.stats());
+    run.host_record = file_or_empty(host.recording());
+    run.guest_record = file_or_empty(guest.recording());
+    expect_whole_session(run, game, scripts, 20);
+
+    NetworkLine line = network_line(run.host_output);
+    ASSERT_TRUE(line.found) << run.host_output;
+    EXPECT_EQ(during.load(), 3000);
+    // Each one that reached the host during the session is dropped and
+    // counted, none read.
+    EXPECT_LT(lost_before_the_game, 300u);
+    EXPECT_GE(line.malformed + line.foreign + line.late + lost_before_the_game,
+              (unsigned long long)during.load())
+        << line.text << ", " << lost_before_the_game << " lost before the game";
+}
+
+} // namespace
