@@ -36,8 +36,13 @@ constexpr size_t RESERVED_RECORDS = 60u * 60u * 60u;
 
 void write_desync_demo() {
     const char *path = host ? "desync-host.dem" : "desync-guest.dem";
-    bool written = demo_write_file(path, run_options, session_records.data(),
-                                   static_cast<uint32_t>(session_records.size()));
+    // Up to the frame whose check failed: both sides played the same records
+    // until there, so both files are the same (the side that noticed later
+    // has played a few frames more).
+    uint32_t count = static_cast<uint32_t>(session_records.size());
+    uint32_t parted = net_desync().frame;
+    if (parted != 0 && parted < count) count = parted;
+    bool written = demo_write_file(path, run_options, session_records.data(), count);
     if (written) {
         std::fprintf(stderr,
                      "The session's demo is in '%s'; play it on both machines with -timedemo "

@@ -28,6 +28,9 @@ constexpr uint32_t FIRST_DELAY = 2;
 constexpr int CHECKS_KEPT = 8;
 constexpr uint32_t CHECK_REPEATS = 12; // frames whose datagrams carry a new check
 constexpr uint32_t ECHO_FRAMES = 30;    // frames a guest repeats a delay change it heard
+constexpr uint32_t LONG_WAIT_MS = 8;    // a wait of half a frame or more is felt
+constexpr uint32_t LONG_WAITS_FOR_MARGIN = 2;
+constexpr uint32_t MARGIN_SECONDS = 5;
 
 uint32_t steady_ms() {
     static const auto start = std::chrono::steady_clock::now();
@@ -84,6 +87,8 @@ struct Session {
     bool change_echoed = false; // guest: it has taken one on
     uint32_t echo_until = 0;    // guest: repeats it up to this frame
     uint32_t lower_votes = 0;
+    uint32_t long_waits = 0, long_waits_seen = 0; // host: frames that waited long
+    uint32_t margin_seconds = 0;                  // host: seconds the extra frame holds
 
     uint32_t started_ms = 0;
     uint32_t last_heard_ms = 0;
@@ -231,14 +236,20 @@ void end_session(NetEnd end, const char *text) {
 void compare_checks(const Check &mine, const Check &theirs) {
     if (mine.frame != theirs.frame) return;
     if (mine.hash == theirs.hash && mine.ticks == theirs.ticks) return;
+    // Kept even when the other side's goodbye came first: the frame tells
+    // where the two games parted.
+    if (desync.frame != 0) return;
     desync = NetDesync{mine.frame, mine.hash, theirs.hash, mine.ticks, theirs.ticks};
     char text[400];
     std::snprintf(text, sizeof text,
                   "The network game went out of step at frame %u (world hash %016llx after %u "
-                  "ticks here, %016llx after %u ticks on the %s's side)",
+                  "ticks here, %016llx after %u ticks on the %s's side): the network game is "
+                  "over, playing on alone",
                   mine.frame, static_cast<unsigned long long>(mine.hash), mine.ticks,
                   static_cast<unsigned long long>(theirs.hash), theirs.ticks,
                   s.host ? "guest" : "host");
+    // After the other side's goodbye for the same reason, this says more.
+    if (s.end == NET_ENDED_DESYNC) std::snprintf(end_text, sizeof end_text, "%s", text);
     end_session(NET_ENDED_DESYNC, text);
 }
 
@@ -439,7 +450,8 @@ void drain() {
             s.last_heard_ms = now;
             if (packet.reason == NET_BYE_DESYNC) {
                 end_session(NET_ENDED_DESYNC,
-                            "The other player's game went out of step with this one");
+                            "The other player's game went out of step with this one: the "
+                            "network game is over, playing on alone");
             } else {
                 end_session(NET_ENDED_LEFT,
                             "The other player left: the network game is over, playing on alone");
@@ -484,9 +496,20 @@ void choose_delay() {
     if (!s.host || s.change_pending || !s.have_rtt) return;
     uint32_t high = s.rtt_high_now > s.rtt_high_before ? s.rtt_high_now : s.rtt_high_before;
     uint32_t wanted = (high * FRAMES_PER_SECOND / 2 + 999) / 1000 + 1;
+    // Frames that had to wait long in the last second (a lost datagram's
+    // input comes a frame late, with the next one): one frame more, held for
+    // a few seconds so the delay does not swing back and forth.
+    bool opening = s.frame < FRAMES_PER_SECOND;
+    if (!opening) {
+        if (s.long_waits - s.long_waits_seen >= LONG_WAITS_FOR_MARGIN)
+            s.margin_seconds = MARGIN_SECONDS;
+        else if (s.margin_seconds > 0)
+            s.margin_seconds -= 1;
+        s.long_waits_seen = s.long_waits;
+    }
+    if (s.margin_seconds > 0) wanted += 1;
     if (wanted < NET_MIN_DELAY) wanted = NET_MIN_DELAY;
     if (wanted > NET_MAX_DELAY) wanted = NET_MAX_DELAY;
-    bool opening = s.frame < FRAMES_PER_SECOND;
     if (wanted < s.delay && !opening) {
         // Lower only when asked twice running: a quiet second is no trend.
         s.lower_votes += 1;
@@ -868,7 +891,9 @@ bool net_frame(uint16_t local_held, uint16_t milliseconds, uint64_t world_hash, 
             remember_check(s.frame, world_hash, ticks);
             if (s.peer_check.frame == s.frame) compare_checks(s.latest_own, s.peer_check);
         }
-        if (s.end == NET_RUNNING) send_input();
+        // Sent even when this frame's check failed: the other side then
+        // has the check that tells it where the games parted.
+        if (s.end == NET_RUNNING || s.end == NET_ENDED_DESYNC) send_input();
     }
     uint32_t wait_start = now_ms();
     bool waited = false;
@@ -890,9 +915,14 @@ bool net_frame(uint16_t local_held, uint16_t milliseconds, uint64_t world_hash, 
     if (waited) {
         counters.stalls += 1;
         uint32_t waited_ms = now_ms() - wait_start;
+        if (waited_ms >= LONG_WAIT_MS) s.long_waits += 1;
         if (waited_ms > counters.longest_wait_ms) counters.longest_wait_ms = waited_ms;
     }
-    if (s.end == NET_ENDED_DESYNC) send_bye(NET_BYE_DESYNC);
+    if (s.end == NET_ENDED_DESYNC) {
+        // Whatever else is already here: the other side's check may be in it.
+        drain();
+        send_bye(NET_BYE_DESYNC);
+    }
     if (s.end == NET_ENDED_DESYNC || s.remote.next <= s.frame) {
         counters.elapsed_ms = now_ms() - s.started_ms;
         s.open = false;
