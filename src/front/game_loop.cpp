@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "front/frame.h"
+#include "front/net_play.h"
 #include "front/player_select.h"
 #include "front/scene_player.h"
 #include "gfx/background.h"
@@ -171,7 +172,10 @@ void game_over() {
         font_print(113, 110, 3, "GAME OVER");
         frame_update(FRAME_SCREEN);
         if (any_pressed & (CONTROL_ESC | CONTROL_START)) break;
-        if (tick_count > GAME_OVER_TICKS && !music_get_info(nullptr, nullptr)) break;
+        // The tune's end is the sound output's, which differs between the
+        // two machines of a network game: there the ticks alone decide.
+        if (tick_count > GAME_OVER_TICKS && (net_play_active() || !music_get_info(nullptr, nullptr)))
+            break;
     }
     release_background();
 }

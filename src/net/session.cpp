@@ -456,6 +456,9 @@ void drain() {
                 end_session(NET_ENDED_LEFT,
                             "The other player left: the network game is over, playing on alone");
             }
+        } else if (packet.type == NET_WELCOME && !s.host) {
+            // The host answered a second HELLO of the handshake as well.
+            counters.dropped_late += 1;
         } else {
             counters.dropped_malformed += 1;
         }

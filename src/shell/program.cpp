@@ -392,6 +392,10 @@ int program_main(int argc, char **argv) {
     }
     if (network) {
         set_quit_handler(quit_network_game);
+        // A scene's pictures wait frame by frame: each frame's time reaches
+        // the game clock only with the input delay, and a long sleep in one
+        // frame would hold the other player's input back as long.
+        set_scene_wait(no_wait);
         DemoRunOptions run{warp.warp, warp.hero, pack_hash, pack_size};
         if (!net_play_begin(agreed, run, line.net_input_path)) {
             std::printf("%s!\n", demo_error());

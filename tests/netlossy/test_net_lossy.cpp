@@ -45,13 +45,15 @@ TEST(LossySession, TheSameGameOnBothSidesAtFullSpeedWithinTheInputDelay) {
         // The relay's copies and late comers are read and set aside.
         EXPECT_GT(line.late, 0u);
         // About 200 ms there and back: half of it in frames, plus one, and a
-        // few frames more for the jitter: the delay follows the highest round
-        // trip of the last seconds, the line shows the smoothed one.
+        // few frames more: the delay follows the highest round trip of the
+        // last seconds (up to 80 ms more than the smoothed one the line
+        // shows, with 40 ms of jitter each way: 3 frames), and a lost
+        // datagram's frames that waited add one for a few seconds.
         EXPECT_GE(line.round_trip_ms, 160u);
         EXPECT_LE(line.round_trip_ms, 320u);
         unsigned expected = line.round_trip_ms / 2 * 60 / 1000 + 1;
         EXPECT_GE(line.delay + 2, expected);
-        EXPECT_LE(line.delay, expected + 3);
+        EXPECT_LE(line.delay, expected + 4);
     }
     // Full speed: the display is paced at 60 frames a second, and a frame
     // that waits for the peer is never made up, so the fight's records over
