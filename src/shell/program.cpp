@@ -333,6 +333,15 @@ int program_main(int argc, char **argv) {
         stats_close();
         return 1;
     }
+    if (line.net_input_path) {
+        // Read once here as well, so a bad script fails before anyone joins.
+        uint32_t frames = 0;
+        if (!demo_load_records(line.net_input_path, &frames)) {
+            std::printf("%s!\n", demo_error());
+            stats_close();
+            return 1;
+        }
+    }
     uint64_t pack_hash = 0, pack_size = 0;
     if ((network || line.demo_mode == DEMO_RECORDING) &&
         !demo_hash_file(pack_path, &pack_hash, &pack_size)) {

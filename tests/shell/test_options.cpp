@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "front/demo.h"
+#include "net/session.h"
 #include "shell/program.h"
 #include "support/demo_builder.h"
 #include "support/game_run.h"
@@ -118,6 +119,45 @@ TEST(Options, AnOptionWithoutItsFileGetsTheUsageText) {
     }
 }
 
+TEST(Options, HostTakesAnOptionalPortAndJoinTakesAnAddress) {
+    const struct {
+        std::vector<std::string> words;
+        bool ok, host;
+        uint16_t port;
+        const char *join;
+    } cases[] = {
+        {{"-host"}, true, true, NET_DEFAULT_PORT, nullptr},
+        {{"-HOST", "4000"}, true, true, 4000, nullptr},
+        {{"-host", "-pak", "x.pak"}, true, true, NET_DEFAULT_PORT, nullptr},
+        {{"-host", "65535"}, true, true, 65535, nullptr},
+        {{"-host", "0"}, false, false, 0, nullptr},
+        {{"-host", "65536"}, false, false, 0, nullptr},
+        {{"-host", "12ab"}, false, false, 0, nullptr},
+        {{"-join", "[::1]:4000"}, true, false, 0, "[::1]:4000"},
+        {{"-host", "-join", "example.org"}, true, false, 0, "example.org"},
+        {{"-join", "a", "-host"}, true, true, NET_DEFAULT_PORT, nullptr},
+    };
+    for (const auto &c : cases) {
+        std::string trace;
+        for (const std::string &word : c.words)
+            trace += word + " ";
+        SCOPED_TRACE(trace);
+        Argv a(c.words);
+        CommandLine line;
+        testing::internal::CaptureStdout();
+        bool ok = parse_command_line(a.argc(), a.argv(), &line);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ok, c.ok);
+        if (!ok) continue;
+        EXPECT_EQ(line.net_host, c.host);
+        if (c.host) {
+            EXPECT_EQ(line.net_port, c.port);
+        }
+        EXPECT_EQ(std::string(line.net_join ? line.net_join : "(none)"),
+                  std::string(c.join ? c.join : "(none)"));
+    }
+}
+
 TEST(Options, HelpNamesEveryOption) {
     Argv a({"-pak", "x.pak", "-HELP", "-nonsense"});
     CommandLine line;
@@ -125,7 +165,8 @@ TEST(Options, HelpNamesEveryOption) {
     EXPECT_TRUE(line.help);
     for (const char *option : {"-pak FILE", "-res WIDTH HEIGHT", "-fullscreen", "-fractional",
                                "-warp PATH", "-hero NAME", "-record FILE", "-playdemo FILE",
-                               "-timedemo FILE", "-statdump FILE", "-help", "timedemo: F frames"}) {
+                               "-timedemo FILE", "-statdump FILE", "-help", "timedemo: F frames",
+                               "-host [PORT]", "-join HOST[:PORT]", "-netinput FILE"}) {
         EXPECT_NE(std::string(HELP_TEXT).find(option), std::string::npos) << option;
     }
 }
@@ -155,6 +196,11 @@ TEST(OptionsProgram, HelpExitsZeroAndBadFilesExitOneNamingThem) {
          "Unable to create demo file 'no/such/dir/r.dem' (No such file or directory)!\n"},
         {"-record folder.dem", "Unable to create demo file 'folder.dem' (it is a directory)!\n"},
         {"-statdump no/such/dir/s.txt", "Unable to create statistics file 'no/such/dir/s.txt'!\n"},
+        // A network game's own refusals, all before any player is waited for.
+        {"-host -netinput missing.dem", "Unable to open demo file 'missing.dem'!\n"},
+        {"-netinput other.dem", "-netinput is for network games (-host or -join)!\n"},
+        {"-host -playdemo other.dem", "A network game cannot play a demo!\n"},
+        {"-join host:0", "-join: 'host:0' is no HOST, HOST:PORT or [ADDRESS]:PORT!\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
