@@ -5,7 +5,8 @@
 // only by what the playback sleeps. Every frame played must hand both
 // players the held bits of its record (and "newly pressed" as the change
 // from the record before), the other players nothing; a file is played only
-// when it starts with the demo header, and never beyond its whole records;
+// when it starts with a demo header of either version, and never beyond its
+// whole records;
 // paced playback sleeps exactly the time its records hold.
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,17 @@ uint16_t u16_at(const uint8_t *p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
+// The bytes before the first record, worked out here from the layout of
+// either version: 0 when the file starts with neither header (or the second
+// version's is cut short).
+size_t header_bytes(const uint8_t *data, size_t size) {
+    if (size >= size_t(DEMO_HEADER_SIZE) && std::memcmp(data, DEMO_MAGIC, DEMO_HEADER_SIZE) == 0)
+        return DEMO_HEADER_SIZE;
+    if (size < size_t(DEMO_HEADER_2_FIXED) || std::memcmp(data, DEMO_MAGIC_2, 8) != 0) return 0;
+    size_t total = size_t(DEMO_HEADER_2_FIXED) + u16_at(data + 24) + u16_at(data + 26);
+    return total <= size ? total : 0;
+}
+
 // Plays the file in `mode` to its end; the number of records played.
 uint64_t play(const uint8_t *data, size_t size, DemoMode mode, uint64_t *recorded_ms) {
     *recorded_ms = 0;
@@ -42,9 +54,9 @@ uint64_t play(const uint8_t *data, size_t size, DemoMode mode, uint64_t *recorde
         if (demo_mode() != DEMO_OFF) fuzz_fail("a refused demo left playback on");
         return 0;
     }
-    if (size < size_t(DEMO_HEADER_SIZE) || std::memcmp(data, DEMO_MAGIC, DEMO_HEADER_SIZE) != 0)
-        fuzz_fail("a file without the demo header was played");
-    const uint64_t whole_records = (size - DEMO_HEADER_SIZE) / DEMO_RECORD_SIZE;
+    const size_t header = header_bytes(data, size);
+    if (header == 0) fuzz_fail("a file without a demo header was played");
+    const uint64_t whole_records = (size - header) / DEMO_RECORD_SIZE;
 
     ControlState states[4];
     uint16_t previous[2] = {0, 0};
@@ -54,7 +66,7 @@ uint64_t play(const uint8_t *data, size_t size, DemoMode mode, uint64_t *recorde
             std::memset(states, 0x5A, sizeof states);
             demo_after_poll(states, 4);
             if (played >= whole_records) fuzz_fail("played past the last whole record");
-            const uint8_t *record = data + DEMO_HEADER_SIZE + played * DEMO_RECORD_SIZE;
+            const uint8_t *record = data + header + played * DEMO_RECORD_SIZE;
             *recorded_ms += u16_at(record);
             for (int i = 0; i < 2; ++i) {
                 uint16_t held = u16_at(record + 2 + 2 * i);
@@ -84,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     uint32_t frames = 12345;
     const char *problem = demo_check(data, size, &frames);
-    if (!problem &&
-        (size < size_t(DEMO_HEADER_SIZE) || frames != (size - DEMO_HEADER_SIZE) / DEMO_RECORD_SIZE))
+    const size_t header = header_bytes(data, size);
+    if (!problem && (header == 0 || frames != (size - header) / DEMO_RECORD_SIZE))
         fuzz_fail("demo_check's record count differs from the file's size");
 
     set_demo_source_clock(source_clock);
