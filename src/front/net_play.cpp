@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -96,8 +96,8 @@ DemoFrame next_frame(const uint16_t local_held[2], uint16_t real_milliseconds, b
 
 } // namespace
 
-bool net_play_begin(const NetAgreement &agreed, const DemoRunOptions &run,
-                    const char *input_script) {
+void net_play_begin(const NetAgreement &agreed, const DemoRunOptions &run,
+                    std::unique_ptr<DemoFrame[]> input_script, uint32_t input_frames) {
     host = agreed.host;
     std::snprintf(run_warp, sizeof run_warp, "%s", run.warp ? run.warp : "");
     std::snprintf(run_hero, sizeof run_hero, "%s", run.hero ? run.hero : "");
@@ -105,18 +105,15 @@ bool net_play_begin(const NetAgreement &agreed, const DemoRunOptions &run,
     run_options.warp = run_warp[0] ? run_warp : nullptr;
     run_options.hero = run_hero[0] ? run_hero : nullptr;
     session_games_finished = agreed.games_finished;
-    if (input_script) {
-        script = demo_load_records(input_script, &script_frames);
-        if (!script) return false;
-        script_next = 0;
-    }
+    script = std::move(input_script);
+    script_frames = script ? input_frames : 0;
+    script_next = 0;
     session_records.clear();
     session_records.reserve(RESERVED_RECORDS);
     begun = true;
     finished = false;
     live = true;
     set_demo_frame_source(next_frame);
-    return true;
 }
 
 void net_play_apply_settings() {

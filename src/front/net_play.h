@@ -5,6 +5,7 @@
 // handshake, read by the menus and the frame update, finished at shutdown.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "front/demo.h"
 
@@ -12,12 +13,12 @@ struct NetAgreement;
 
 // Installs the session as the frame source. `run` is what the session plays
 // (the host's -warp and -hero, the pack), kept for the demo written when the
-// two games go out of step. `input_script` (null: the devices) is a demo
-// file whose column of this program's player gives that player's input,
-// record by record; when it runs out, the program ends as through Quit.
-// False with demo_error() when the script cannot be read.
-bool net_play_begin(const NetAgreement &agreed, const DemoRunOptions &run,
-                    const char *input_script);
+// two games go out of step. `script` (null: the devices) holds the records
+// of a demo file (demo_load_records) whose column of this program's player
+// gives that player's input, record by record; when they run out, the
+// program ends as through Quit.
+void net_play_begin(const NetAgreement &agreed, const DemoRunOptions &run,
+                    std::unique_ptr<DemoFrame[]> script, uint32_t script_frames);
 // The guest plays with the host's count of finished games (it decides which
 // sets are offered); its own count comes back when the session ends. Call
 // after the settings are loaded.

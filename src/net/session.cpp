@@ -94,7 +94,7 @@ struct Session {
     uint32_t last_heard_ms = 0;
     uint32_t last_sent_ms = 0;
     uint32_t last_send_time = 0; // the send_time of the last INPUT
-    uint64_t packets_out = 0;
+    bool sent_input = false; // an INPUT has gone out (last_send_time holds)
     bool have_peer_time = false;
     uint32_t peer_time = 0;         // the newest send_time of the peer
     uint32_t peer_time_seen_ms = 0; // when it arrived
@@ -280,9 +280,9 @@ void send_input() {
     }
     if (s.host) input.flags |= NET_FLAG_TIME;
     // Strictly increasing, so the peer can tell each datagram from an older one.
-    if (s.packets_out > 0 && since(now, s.last_send_time) <= 0) now = s.last_send_time + 1;
+    if (s.sent_input && since(now, s.last_send_time) <= 0) now = s.last_send_time + 1;
     s.last_send_time = now;
-    s.packets_out += 1;
+    s.sent_input = true;
     input.send_time = now;
     if (s.have_peer_time) {
         input.echo_time = s.peer_time;
@@ -344,10 +344,10 @@ void take_input(const NetInput &input, uint32_t now) {
     }
     // Nothing of it may lie outside what either side can have: entries from
     // past what this side still lacks, past what its rings hold, an
-    // acknowledgement of input never sent, time on a guest's entries.
+    // acknowledgement of input never sent, time on a guest's entries (only
+    // the host's carry time), a delay out of its range.
     bool time = (input.flags & NET_FLAG_TIME) != 0;
     uint64_t end = uint64_t{input.first} + input.count;
-    // (the host's entries carry time, the guest's never do)
     if (input.first > s.remote.next || end > uint64_t{s.frame} + RING || input.ack > s.local.next ||
         time == s.host ||
         ((input.flags & NET_FLAG_DELAY) &&
@@ -621,6 +621,17 @@ void start_session(bool host, uint32_t first_delay, const NetRunInfo &mine) {
     end_text[0] = '\0';
 }
 
+// What a handshake settles: the host's run, and whom it was settled with.
+NetAgreement agreement_of(const char *warp, const char *hero, int32_t games_finished,
+                          const char *peer) {
+    NetAgreement agreement{};
+    copy_name(agreement.warp, sizeof agreement.warp, warp);
+    copy_name(agreement.hero, sizeof agreement.hero, hero);
+    agreement.games_finished = games_finished;
+    copy_name(agreement.peer, sizeof agreement.peer, peer);
+    return agreement;
+}
+
 void describe_pack(char *out, size_t size, uint64_t bytes, uint64_t hash) {
     std::snprintf(out, size, "%llu bytes, hash %016llx", static_cast<unsigned long long>(bytes),
                   static_cast<unsigned long long>(hash));
@@ -708,12 +719,7 @@ bool net_host(uint16_t port, const NetRunInfo &mine, NetAgreement *agreed) {
             s.peer_length = from_length;
             s.id = random_u32();
             s.nonce = packet.nonce;
-            NetAgreement agreement{};
-            copy_name(agreement.warp, sizeof agreement.warp, mine.warp);
-            copy_name(agreement.hero, sizeof agreement.hero, mine.hero);
-            agreement.games_finished = mine.games_finished;
-            copy_name(agreement.peer, sizeof agreement.peer, who);
-            s.agreement = agreement;
+            s.agreement = agreement_of(mine.warp, mine.hero, mine.games_finished, who);
             start_session(true, FIRST_DELAY, mine);
             send_welcome();
             std::fprintf(stderr, "Player 2 joined from %s.\n", who);
@@ -851,12 +857,7 @@ bool net_join(const char *host, uint16_t port, const NetRunInfo &mine, NetAgreem
     s.peer = targets[chosen].address;
     s.peer_length = targets[chosen].length;
     s.id = answer.session;
-    NetAgreement agreement{};
-    copy_name(agreement.warp, sizeof agreement.warp, answer.warp);
-    copy_name(agreement.hero, sizeof agreement.hero, answer.hero);
-    agreement.games_finished = answer.games_finished;
-    copy_name(agreement.peer, sizeof agreement.peer, where);
-    s.agreement = agreement;
+    s.agreement = agreement_of(answer.warp, answer.hero, answer.games_finished, where);
     start_session(false, answer.delay, mine);
     std::fprintf(stderr, "Joined the game at %s as player 2.\n", where);
     *agreed = s.agreement;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
@@ -333,10 +335,12 @@ int program_main(int argc, char **argv) {
         stats_close();
         return 1;
     }
+    // Read before anyone is waited for, so a bad script fails at once.
+    std::unique_ptr<DemoFrame[]> net_script;
+    uint32_t net_script_frames = 0;
     if (line.net_input_path) {
-        // Read once here as well, so a bad script fails before anyone joins.
-        uint32_t frames = 0;
-        if (!demo_load_records(line.net_input_path, &frames)) {
+        net_script = demo_load_records(line.net_input_path, &net_script_frames);
+        if (!net_script) {
             std::printf("%s!\n", demo_error());
             stats_close();
             return 1;
@@ -406,13 +410,7 @@ int program_main(int argc, char **argv) {
         // frame would hold the other player's input back as long.
         set_scene_wait(no_wait);
         DemoRunOptions run{warp.warp, warp.hero, pack_hash, pack_size};
-        if (!net_play_begin(agreed, run, line.net_input_path)) {
-            std::printf("%s!\n", demo_error());
-            stats_close();
-            demo_finish();
-            net_close();
-            return 1;
-        }
+        net_play_begin(agreed, run, std::move(net_script), net_script_frames);
     }
     // Played demos bring their own pace; a time demo has none at all.
     if (demo_mode() == DEMO_PLAYING || demo_mode() == DEMO_TIMING) {

@@ -208,18 +208,7 @@ TEST_F(NetFaultTest, RandomDatagramsAtTheHostsPortChangeNothingAndAreCountedAsDr
     EXPECT_TRUE(peer_wait_exit(&host_peer, 240)) << peer_text(host_peer);
     EXPECT_TRUE(peer_wait_exit(&guest_peer, 30)) << peer_text(guest_peer);
 
-    NetSessionRun run;
-    run.started = true;
-    run.host_exited = host_peer.exited;
-    run.guest_exited = guest_peer.exited;
-    run.host_status = host_peer.exited ? host_peer.status : -1;
-    run.guest_status = guest_peer.exited ? guest_peer.status : -1;
-    run.host_output = peer_text(host_peer);
-    run.guest_output = peer_text(guest_peer);
-    run.host_stats = file_or_empty(host.stats());
-    run.guest_stats = file_or_empty(guest.stats());
-    run.host_record = file_or_empty(host.recording());
-    run.guest_record = file_or_empty(guest.recording());
+    NetSessionRun run = collect_session(host_peer, guest_peer, host, guest);
     expect_whole_session(run, game, scripts, 20);
 
     NetworkLine line = network_line(run.host_output);

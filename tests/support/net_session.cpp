@@ -188,13 +188,23 @@ NetSessionRun run_net_session(const NetGame &game, const NetScripts &scripts, co
         udp_relay_stop(&relay);
         return run;
     }
-    run.started = true;
     peer_wait_exit(&host_peer, deadline_seconds);
     double left = deadline_seconds - seconds_since(host_peer.started);
     peer_wait_exit(&guest_peer, left > 1 ? left : 1);
-    run.seconds = seconds_since(host_peer.started);
-    run.relay = udp_relay_counters(&relay);
+    double seconds = seconds_since(host_peer.started);
+    UdpRelayCounters relayed = udp_relay_counters(&relay);
     udp_relay_stop(&relay);
+    NetSessionRun done = collect_session(host_peer, guest_peer, host, guest);
+    done.host_port = run.host_port;
+    done.seconds = seconds;
+    done.relay = relayed;
+    return done;
+}
+
+NetSessionRun collect_session(const GamePeer &host_peer, const GamePeer &guest_peer,
+                              const NetSide &host, const NetSide &guest) {
+    NetSessionRun run;
+    run.started = true;
     run.host_exited = host_peer.exited;
     run.guest_exited = guest_peer.exited;
     run.host_status = host_peer.exited ? host_peer.status : -1;

@@ -64,6 +64,12 @@ NetSessionRun run_net_session(const NetGame &game, const NetScripts &scripts, co
                               const NetSide &guest, const UdpRelaySettings *relay,
                               double deadline_seconds);
 
+// What two peers of a session left behind once both are done with: their
+// exits, their output and both sides' files (started is set; the relay's
+// counters and the seconds are left to the caller).
+NetSessionRun collect_session(const GamePeer &host_peer, const GamePeer &guest_peer,
+                              const NetSide &host, const NetSide &guest);
+
 // How fast a recorded session ran over records [from, to): each record's
 // milliseconds are the host's real frame time (a frame that waited for the
 // peer is that much longer), so the records over their summed time are the
