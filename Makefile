@@ -12,22 +12,22 @@ build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCRAPWICK_TESTS=OFF >/dev/null
 	cmake --build build -j $(JOBS)
 
-build-test: build
+build-test: deps
 	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRAPWICK_SANITIZE=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
 
 run: build
 	cd build && ./scrapwick -res 960 720
 
-# The whole suite on the default build (SDL 2), then again on the SDL 1.2
-# layer (the handheld's), in build-sdl12/.
-build-sdl12: build
+# The whole suite on the default build (SDL 2) and on the SDL 1.2 layer (the
+# handheld's), in build-sdl12/, at the same time: JOBS tests at once in all.
+# Neither needs the Release build: each tree makes its own game and pack.
+build-sdl12: deps
 	cmake -S . -B build-sdl12 -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRAPWICK_SANITIZE=ON -DSCRAPWICK_SDL12=ON >/dev/null
 	cmake --build build-sdl12 -j $(JOBS)
 
 test: build-test build-sdl12
-	ctest --test-dir build-test --output-on-failure -j $(JOBS)
-	ctest --test-dir build-sdl12 --output-on-failure -j $(JOBS)
+	sh tools/run-tests.sh $(JOBS) build-test build-sdl12
 
 # Benchmarks against the peers, in a Release build of build-bench/: each
 # program checks that its outputs equal its peers' before timing, then prints
@@ -47,7 +47,7 @@ bench: deps
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRAPWICK_TSAN=ON >/dev/null
 	cmake --build build-tsan -j $(JOBS) --target test_sound
-	ctest --test-dir build-tsan -R '^sound$$' --output-on-failure
+	ctest --test-dir build-tsan -R '^sound\.' --output-on-failure
 
 # Every fuzzer for FUZZ_SECONDS each under ASan+UBSan, FUZZ_PARALLEL at a
 # time (clang with libFuzzer; its own build in build-fuzz/). Findings are

@@ -25,6 +25,9 @@ set(SCRAPWICK_TEST_ENV
   SCRAPWICK_BUILD_DIR=${CMAKE_BINARY_DIR}
   SCRAPWICK_SOURCE_DIR=${CMAKE_SOURCE_DIR})
 
+# The play-through test starts its own program again as the recorder.
+set(SCRAPWICK_CHILD_CASES "PlaythroughRecorder.*")
+
 file(GLOB TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(dir ${TEST_DIRS})
   get_filename_component(name ${dir} NAME)
@@ -38,9 +41,30 @@ foreach(dir ${TEST_DIRS})
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE scrapwick_test_support)
   add_dependencies(test_${name} scrapwick scrapwick-tool)
-  add_test(NAME ${name} COMMAND test_${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${SCRAPWICK_TEST_ENV}" TIMEOUT 900)
+  # Every case its own ctest entry, named FOLDER.Suite.Case, so the suite
+  # takes as long as its longest case rather than its longest program. A
+  # case that calls GTEST_SKIP shows as skipped, never as passed.
+  # Cases that only run as the child process of another case stay out.
+  gtest_discover_tests(test_${name} TEST_PREFIX "${name}." TEST_LIST test_${name}_CASES
+                       TEST_FILTER "-${SCRAPWICK_CHILD_CASES}" DISCOVERY_TIMEOUT 120)
+  list(APPEND SCRAPWICK_CASE_LISTS test_${name}_CASES)
 endforeach()
+# Cases that run real programs for seconds start first when ctest has no
+# timings of its own yet (a fresh tree), so none of them is left to the end.
+set(SCRAPWICK_LONG_CASES "^(e2e|demo|netfaults|netlossy|netplay)[.]")
+# The harness's environment for every discovered case, set once the cases
+# are known (when ctest reads the lists the programs printed). The time
+# limit only stops a case that hangs.
+list(JOIN SCRAPWICK_CASE_LISTS " " case_lists)
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test_case_properties.cmake CONTENT
+"foreach(case IN LISTS ${case_lists})
+  set_tests_properties(\"\${case}\" PROPERTIES TIMEOUT 300 ENVIRONMENT [==[${SCRAPWICK_TEST_ENV}]==])
+  if(case MATCHES \"${SCRAPWICK_LONG_CASES}\")
+    set_tests_properties(\"\${case}\" PROPERTIES COST 100)
+  endif()
+endforeach()
+")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/test_case_properties.cmake)
 
 # The layering of src/ (HACKING.md): no module includes a module of a higher layer.
 add_test(NAME layers COMMAND sh ${CMAKE_SOURCE_DIR}/tools/check-layers.sh ${CMAKE_SOURCE_DIR}/src)

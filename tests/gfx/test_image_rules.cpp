@@ -113,6 +113,15 @@ TEST_F(ShownBackground, TheDisplayIsBlankedBeforeTheBackgroundIsRead) {
     // A display larger than the 320x240 frame: what lies outside the frame
     // shows only what the blanking left.
     ASSERT_TRUE(set_video_mode(400, 300));
+    // Distinct colours on the display, so that colour 9 reads back as 9 and
+    // not as the first entry of the same colour (a new display is all black).
+    Palette distinct{};
+    for (int i = 0; i < 256; ++i) {
+        distinct.rgb[i * 3] = static_cast<uint8_t>(i);
+        distinct.rgb[i * 3 + 1] = static_cast<uint8_t>(255 - i);
+        distinct.rgb[i * 3 + 2] = static_cast<uint8_t>(i * 7);
+    }
+    set_palette(&distinct);
     write_file("data/pal.act", pal_act());
     struct Case {
         const char *path;
