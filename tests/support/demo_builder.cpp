@@ -28,6 +28,14 @@ DemoBuilder &DemoBuilder::shot(int gap) {
     return tap(0x200, gap);
 }
 
+DemoBuilder &DemoBuilder::second_player(const DemoBuilder &p2, uint32_t from) {
+    while (frames.size() < from + p2.frames.size())
+        idle();
+    for (size_t i = 0; i < p2.frames.size(); ++i)
+        frames[from + i].held[1] = p2.frames[i].held[0];
+    return *this;
+}
+
 std::string DemoBuilder::bytes() const {
     std::string out(DEMO_MAGIC, DEMO_HEADER_SIZE);
     for (const DemoFrame &frame : frames) {

@@ -20,6 +20,9 @@ struct DemoBuilder {
     DemoBuilder &taps(uint32_t p1, int count, int gap = 10);
     // The Screenshot control, tapped.
     DemoBuilder &shot(int gap = 2);
+    // Player 2's column from frame `from` on: the player 1 column of `p2`,
+    // frame by frame; idle frames are added when `p2` runs past the end.
+    DemoBuilder &second_player(const DemoBuilder &p2, uint32_t from);
 
     uint32_t size() const { return static_cast<uint32_t>(frames.size()); }
     std::string bytes() const;
