@@ -180,9 +180,9 @@ void into_the_holes(DemoBuilder &demo, int rounds) {
     }
 }
 
-// One screen of the palace with two of the gang, money on the floor and
-// Magnus, the boss, weakened so that a scripted fight beats him: the level is
-// won when he falls.
+// One screen of the palace with two of the gang, money and a meal on the
+// floor (the hero, hurt by then, walks over both) and Magnus, the boss,
+// weakened so that a scripted fight beats him: the level is won when he falls.
 const char *const ARENA = "data/levels/golden_arena.txt";
 const char *const ARENA_LEVEL = "music data/music/palace.pmx\n"
                                 "background data/levels/palace/back\n"
@@ -194,6 +194,7 @@ const char *const ARENA_LEVEL = "music data/music/palace.pmx\n"
                                 "spawn Bruno\ncoords 230 200 0\nat 0\n"
                                 "spawn Money\ncoords 200 190 0\nat 0\n"
                                 "spawn Bruno\nmap 1\nalias Rocco\ncoords 240 180 0\nat 0\n"
+                                "spawn Food\ncoords 120 210 0\nat 0\n"
                                 "spawn Magnus\nboss 1\nhealth 30\ncoords 220 196 0\nat 0\n";
 
 struct GoldenStats : ::testing::Test {
