@@ -207,11 +207,11 @@ TEST_F(GoldenStats, MenusOptionsAGameAndQuit) {
     DemoBuilder demo;
     to_main_menu(demo);
     demo.idle(20).tap(CONTROL_DOWN, 10).tap(CONTROL_ATTACK, 30); // "Options"
-    demo.taps(CONTROL_DOWN, 5, 6).taps(CONTROL_RIGHT, 2, 6);      // window offset 0 -> 2
-    demo.tap(CONTROL_ESC, 30);                                    // back, saved
-    demo.tap(CONTROL_DOWN, 10).tap(CONTROL_ATTACK, 160);          // "How to play"
-    demo.tap(CONTROL_ATTACK, 60);                                 // its scene skipped
-    demo.tap(CONTROL_UP, 10).tap(CONTROL_UP, 10);                 // "Start game"
+    demo.taps(CONTROL_DOWN, 5, 6).taps(CONTROL_RIGHT, 2, 6);     // window offset 0 -> 2
+    demo.tap(CONTROL_ESC, 30);                                   // back, saved
+    demo.tap(CONTROL_DOWN, 10).tap(CONTROL_ATTACK, 160);         // "How to play"
+    demo.tap(CONTROL_ATTACK, 60);                                // its scene skipped
+    demo.tap(CONTROL_UP, 10).tap(CONTROL_UP, 10);                // "Start game"
     to_player_select(demo);
     demo.idle(30).tap(CONTROL_ATTACK, 30); // player 1 joins
     demo.idle(30).tap(CONTROL_ATTACK, 60); // and takes Rex
@@ -219,7 +219,7 @@ TEST_F(GoldenStats, MenusOptionsAGameAndQuit) {
     end_game(demo);
     demo.idle(600); // the game-over screen, then the title
     demo.tap(CONTROL_START, 30).taps(CONTROL_DOWN, 3, 10).tap(CONTROL_ATTACK, 10); // "Quit"
-    demo.idle(200);                                                                  // not reached
+    demo.idle(200);                                                                // not reached
     GameRun run = run_demo(demo, "");
     expect_golden("menus", run);
 
@@ -260,8 +260,8 @@ TEST_F(GoldenStats, ALevelWonAgainstItsBoss) {
     demo.idle(50);
     sweep(demo, 3300);
     demo.idle(400); // the won level's slow end, then the title
-    GameRun run = run_demo(demo, std::string("-warp ") + ARENA + " -hero Mira",
-                           {{ARENA, ARENA_LEVEL}});
+    GameRun run =
+        run_demo(demo, std::string("-warp ") + ARENA + " -hero Mira", {{ARENA, ARENA_LEVEL}});
     expect_golden("won_level", run);
 
     std::vector<std::string> levels = level_lines(run);
@@ -272,23 +272,41 @@ TEST_F(GoldenStats, ALevelWonAgainstItsBoss) {
     EXPECT_EQ(stat_number(level, "enemies"), 0) << "every enemy beaten: " << level;
 }
 
-TEST_F(GoldenStats, GameOverAfterAContinue) {
+// Rex along the holes until every life is gone; with `continued`, a credit
+// then brings him back (Start, and the hero offered is confirmed) for three
+// more falls. The continue runs out, game over, the title.
+DemoBuilder game_over_demo(bool continued) {
     DemoBuilder demo;
     demo.idle(50);
-    into_the_holes(demo, 17); // three lives lost
+    into_the_holes(demo, 17);
     while (demo.size() < 1250)
         demo.idle();
-    // A credit: Start, and the hero offered is confirmed.
-    demo.tap(CONTROL_START, 40).tap(CONTROL_ATTACK, 60);
-    into_the_holes(demo, 10); // three more
-    demo.idle(1600);          // the continue runs out; game over, then the title
-    GameRun run = run_demo(demo, "-warp data/levels/street_easy.txt -hero Rex");
+    if (continued) {
+        demo.tap(CONTROL_START, 40).tap(CONTROL_ATTACK, 60);
+    } else {
+        demo.idle(102);
+    }
+    into_the_holes(demo, 10);
+    demo.idle(1600);
+    return demo;
+}
+
+TEST_F(GoldenStats, GameOverAfterAContinue) {
+    const std::string args = "-warp data/levels/street_easy.txt -hero Rex";
+    GameRun run = run_demo(game_over_demo(true), args);
     expect_golden("game_over", run);
 
     std::vector<std::string> levels = level_lines(run);
     ASSERT_EQ(levels.size(), 1u) << run.stats;
     EXPECT_EQ(stat_number(levels[0], "p1_lives"), 0) << levels[0];
     EXPECT_EQ(stat_number(levels[0], "p1_health"), 0) << levels[0];
+    // The same input without the credit spent: the game is over sooner.
+    GameRun without = run_demo(game_over_demo(false), args);
+    std::vector<std::string> short_levels = level_lines(without);
+    ASSERT_EQ(short_levels.size(), 1u) << without.stats;
+    EXPECT_LT(stat_number(short_levels[0], "ticks"), stat_number(levels[0], "ticks"))
+        << "the continue played on: " << short_levels[0] << "\n"
+        << levels[0];
 }
 
 TEST_F(GoldenStats, AWarpedLevelWithTheChosenHero) {
