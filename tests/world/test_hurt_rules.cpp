@@ -1,0 +1,115 @@
+// What a hurt character does besides losing health: it turns to its
+// attacker, an enemy hurt while held goes back into the hold once its pain
+// has played, and a biker's rider thrown off without health dies with the
+// bike's own death sound.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content/model.h"
+#include "core/clock.h"
+#include "support/world_builder.h"
+#include "world/animation.h"
+#include "world/combat.h"
+#include "world/enemy.h"
+#include "world/entity.h"
+#include "world/player.h"
+
+namespace {
+
+struct HurtRules : ::testing::Test {
+    World world;
+    void SetUp() override {
+        ModelSpec bike = bare_model("Bike", "enemy");
+        bike.subtype = "biker";
+        bike.health = 6;
+        bike.diesound = "data/sounds/crash.wav";
+        bike.with(AnimSpec("pain").delay(10));
+        world.add(player_model("Hero")).add(enemy_model("Thug")).add(enemy_model("K'")).add(bike);
+        world.load();
+        world.level();
+    }
+    bool playing_anim(Entity *e, int id) { return e->animation == e->model->animations[id]; }
+};
+
+TEST_F(HurtRules, HurtCharacterTurnsToItsAttacker) {
+    // A player turns right only to an attacker further right; an enemy keeps
+    // its facing for an attacker at its very x.
+    struct Case {
+        bool player;
+        int before;
+        float attacker_dx;
+        int after;
+    } cases[] = {
+        {true, 0, 5, 1},  {true, 1, -5, 0},  {true, 1, 0, 0},  {true, 0, 0, 0},
+        {false, 0, 5, 1}, {false, 1, -5, 0}, {false, 1, 0, 1}, {false, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.player ? "player" : "enemy") + " facing " +
+                     std::to_string(c.before) + ", attacker at " + std::to_string(c.attacker_dx));
+        if (c.player) {
+            Entity *hero = world.spawn_player_at(0, "Hero", 150, 200);
+            Entity *thug = world.spawn_enemy_at("Thug", 150 + c.attacker_dx, 200);
+            hero->direction = c.before;
+            player_take_damage(hero, thug, 1, 0, 0);
+            EXPECT_EQ(hero->direction, c.after);
+        } else {
+            Entity *hero = world.spawn_player_at(0, "Hero", 150 + c.attacker_dx, 200);
+            Entity *thug = world.spawn_enemy_at("Thug", 150, 200);
+            thug->direction = c.before;
+            enemy_take_damage(thug, hero, 1, 0, 0);
+            EXPECT_EQ(thug->direction, c.after);
+        }
+        remove_all_entities();
+    }
+}
+
+TEST_F(HurtRules, EnemyHurtWhileHeldGoesBackIntoTheHoldAfterItsPain) {
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "free");
+        Entity *hero = world.spawn_player_at(0, "Hero", 100, 200);
+        hero->think = nullptr;
+        Entity *thug = world.spawn_enemy_at("Thug", 136, 200);
+        if (held) player_grab(hero, thug);
+        // The holder's own light hit keeps the hold.
+        enemy_take_damage(thug, hero, 1, 0, 0);
+        ASSERT_EQ(thug->think, enemy_pain);
+        EXPECT_EQ(thug->link, held ? hero : nullptr);
+        world.step_until([&] { return thug->think != enemy_pain; }, 100);
+        if (held) {
+            EXPECT_EQ(thug->think, enemy_held);
+            EXPECT_TRUE(playing_anim(thug, ANIM_PAIN));
+            EXPECT_EQ(thug->link, hero);
+        } else {
+            EXPECT_EQ(thug->think, enemy_main);
+            EXPECT_TRUE(playing_anim(thug, ANIM_IDLE));
+        }
+        remove_all_entities();
+    }
+}
+
+TEST_F(HurtRules, RiderThrownOffWithoutHealthDiesWithTheBikesSound) {
+    // The rider gets the bike's health less three times the damage.
+    struct Case {
+        int damage;
+        int rider_health;
+        bool dies;
+    } cases[] = {{1, 3, false}, {2, 0, true}, {3, -3, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.damage);
+        Entity *hero = world.spawn_player_at(0, "Hero", 0, 200);
+        Entity *bike = world.spawn("Bike", 100, 200);
+        bike->take_damage = biker_take_damage;
+        bike->think = biker_ride;
+        ASSERT_GE(bike->model->die_sound, 0);
+        world.stop_sounds();
+        biker_take_damage(bike, hero, c.damage, 0, 0);
+        std::vector<Entity *> riders = live_entities("K'");
+        ASSERT_EQ(riders.size(), 1u);
+        EXPECT_EQ(riders[0]->health, c.rider_health);
+        EXPECT_EQ(world.playing(bike->model->die_sound), c.dies);
+        remove_all_entities();
+    }
+}
+
+} // namespace
