@@ -193,6 +193,28 @@ TEST_F(LevelFile, TemplateBecomesAnEntryAtEachAt) {
     EXPECT_NE(find_model("apple"), nullptr);
 }
 
+TEST_F(LevelFile, AWaitStartsFromAZeroTemplateAndAnItemAfterA2pItemIsForOnePlayer) {
+    know("Bonus", {"name Bonus", "type item"});
+    know("Crate", {"name Crate", "type obstacle"});
+    const Level &level = load(with_panels({
+        "spawn Crate", "health 7", "coords 1 2 3", "boss 1", "wait", "at 50",
+        "spawn Crate", "2pitem Bonus", "item Bonus", "at 60",
+    }));
+    ASSERT_EQ(level.numspawns, 2);
+    const SpawnEntry &wait = level.spawns[0];
+    EXPECT_EQ(wait.wait, 1);
+    EXPECT_STREQ(wait.name, "");
+    EXPECT_EQ(wait.health, 0);
+    EXPECT_EQ(wait.x, 0);
+    EXPECT_EQ(wait.a, 0);
+    EXPECT_EQ(wait.boss, 0);
+    EXPECT_EQ(wait.at, 50);
+    const SpawnEntry &crate = level.spawns[1];
+    EXPECT_STREQ(crate.item, "Bonus");
+    EXPECT_EQ(crate.item_2p, 0) << "\"item\" makes it an item for any number of players";
+    EXPECT_NE(find_model("Bonus"), nullptr);
+}
+
 TEST_F(LevelFile, TwoPlayerItemIsNotLoaded) {
     know("Bonus", {"name Bonus", "type item"});
     know("Crate", {"name Crate", "type obstacle"});

@@ -4,7 +4,6 @@
 // twice as a time demo with a statistics dump; both runs must agree to the
 // byte, and what a player would have seen is checked in the statistics and
 // in the screenshots the demo takes.
-#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <regex>
@@ -273,8 +272,9 @@ TEST_F(DemoRunTest, WarpPlaysOneLevelWithTheChosenHeroThenTheTitle) {
         << "the title screen follows the level";
 }
 
-// In real time, with sound: the same run as the time demo, and it takes the
-// recorded time (it can only be slower, never faster).
+// In real time, with sound: the same run as the time demo. That the frames
+// wait out their recorded time is counted on scripted time in the front
+// end's tests (test_demo_pacing.cpp).
 TEST_F(DemoRunTest, PlayedInRealTimeTheRunIsTheSameAsTheTimeDemo) {
     DemoBuilder demo;
     into_first_level(demo);
@@ -284,16 +284,12 @@ TEST_F(DemoRunTest, PlayedInRealTimeTheRunIsTheSameAsTheTimeDemo) {
     demo.write(one.file("real.dem"));
     demo.write(two.file("real.dem"));
     GameRun timed = run_game_in(one.path, "-timedemo real.dem");
-    auto start = std::chrono::steady_clock::now();
     GameRun paced = run_game_in(two.path, "-playdemo real.dem -fullscreen");
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(paced.status, 0) << paced.output;
     EXPECT_FALSE(find_timedemo_line(paced.output).found);
     ASSERT_FALSE(timed.stats.empty());
     EXPECT_EQ(paced.stats, timed.stats);
     EXPECT_EQ(level_lines(paced).size(), 1u);
-    EXPECT_GE(seconds, 0.95 * demo.size() * 0.020) << "the recorded pace was kept";
 }
 
 } // namespace

@@ -144,17 +144,18 @@ TEST_P(ErrorReports, WithoutADisplayTheGameStopsAtOnceNamingTheFileAndLine) {
     ScratchDir dir;
     write_fault(f, dir.path);
 
-    // The harness's dummy driver: nobody could see a window.
-    auto started = std::chrono::steady_clock::now();
+    // The harness's dummy driver: nobody could see a window. No key ever
+    // comes (standard input is /dev/null, the dummy driver has no keyboard),
+    // so a game that entered the error screen's wait would only end by
+    // game_command's timeout, with status 124 and no shutdown after the
+    // report; a status of 1 and "Done." before the report show it went
+    // straight on to the shutdown.
     CommandResult run = run_command(game_command(dir.path, std::string("-warp ") + LEVEL));
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 1) << "124: stopped while waiting for a key nobody can press";
     std::string out = read_file(dir.file("out.txt"));
     EXPECT_EQ(report_of(read_file(dir.file("err.txt"))), f.report);
     // Where the shutdown prints it, after the release steps.
     EXPECT_EQ(ending_of(out, f.report.size() + 8), "Done.\n\n\n" + f.report) << out;
-    EXPECT_LT(seconds, 60.0) << "a display nobody sees must not wait for a key";
 
     // Lint prints the same place and message.
     const std::string tool = environment("SCRAPWICK_TOOL");

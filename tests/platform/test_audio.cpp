@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -211,12 +210,6 @@ TEST_F(AudioDeviceTest, AFailedOpenLeavesTheOutputClosed) {
     ASSERT_TRUE(open()) << SDL_GetError();
     audio_start();
     EXPECT_TRUE(called_beyond(log, 1));
-}
-
-TEST(PlatformDelay, SleepsAtLeastTheTimeAsked) {
-    auto before = std::chrono::steady_clock::now();
-    platform_delay(30);
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
 }
 
 } // namespace

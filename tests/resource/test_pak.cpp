@@ -352,4 +352,32 @@ TEST_F(PakTest, ScanWalksTheChainInOrder) {
     EXPECT_EQ(pak_scan("no-such.pak", collect_names, &names), -1);
 }
 
+// The chain ends where a read at the next entry's place gives fewer than 13
+// bytes (a header and at least a name's zero byte), wherever that place is.
+TEST_F(PakTest, TheDirectoryEndsAtAnEntryBlockOfFewerThanThirteenBytes) {
+    const std::vector<PackEntry> entries = {
+        {"first", "1111"}, {"second", "22"}, {"a/rather/long/last/name", "3"}};
+    struct Case {
+        uint32_t left; // bytes from the next entry's place to the end of the file
+        int visited;
+    } cases[] = {{13, 4}, {12, 3}, {14, 4}, {4, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.left);
+        PackLayout layout = layout_pack(entries);
+        const uint32_t size = uint32_t(layout.bytes.size());
+        put_u32(layout.bytes, layout.entry_offsets[2], size - c.left - layout.entry_offsets[2]);
+        write_file("short.pak", layout.bytes);
+        std::vector<std::string> names;
+        EXPECT_EQ(pak_scan("short.pak", collect_names, &names), c.visited);
+        if (c.left == 13) {
+            // 12 header bytes, then the trailer's last byte (0 for a
+            // directory below 16 MB) as the name: an empty name, whole.
+            ASSERT_EQ(names.size(), 4u);
+            EXPECT_EQ(names[3], "");
+        }
+        // The entries before it are found all the same.
+        EXPECT_EQ(fetch("second", "short.pak"), "22");
+    }
+}
+
 } // namespace

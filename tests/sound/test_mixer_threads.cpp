@@ -3,6 +3,8 @@
 // plays, stops and restarts sounds and music. Run in the ThreadSanitizer
 // build (make tsan) this shows the sharing is free of data races; in the
 // AddressSanitizer build, that no buffer is read after its release.
+#include <chrono>
+
 #include "core/settings.h"
 #include "platform/delay.h"
 #include "sound/sample_cache.h"
@@ -27,14 +29,23 @@ TEST_F(MixerThreadTest, MainThreadAndAudioThreadShareChannelsAndMusic) {
     ASSERT_GE(long_id, 0);
 
     ASSERT_EQ(sound_start(), 1);
+    // Bounded by what happened, not by the clock: first music alone until
+    // 1200 ms of output were heard, so that the mixer has emptied several
+    // buffers and the main thread refilled them (there only the lock-free
+    // hand-over orders the two threads); then everything at once for at
+    // least MIXED_STEPS steps (three restarts of the output among them) and
+    // until 2000 ms were heard in all. The deadline only stops a device
+    // thread that never runs.
+    constexpr int MIXED_STEPS = 1800;
+    const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     int64_t heard_ms = 0;
-    // Bounded by count and by audio time: about two seconds of output.
-    // First music alone for long enough that the mixer empties several
-    // buffers and the main thread refills them: there only the lock-free
-    // hand-over orders the two threads. Then everything at once.
-    for (int i = 0; i < 8000 && heard_ms < 2000; ++i) {
+    int mixed_steps = 0;
+    for (int i = 0; heard_ms < 2000 || mixed_steps < MIXED_STEPS; ++i) {
+        ASSERT_LT(std::chrono::steady_clock::now(), hang)
+            << "the device thread hardly ran the callback: " << heard_ms << " ms heard";
         bool music_only = heard_ms < 1200;
         if (!music_only) {
+            ++mixed_steps;
             play_sample(i % 3 ? short_id : long_id, static_cast<uint32_t>(i % 4), i % 70,
                         64 - i % 64, (i % 5) * 60 - 20);
             if (i % 7 == 0) stop_channel(i % 6);
@@ -47,7 +58,7 @@ TEST_F(MixerThreadTest, MainThreadAndAudioThreadShareChannelsAndMusic) {
             music_open(i % 100 ? "once.pmx" : "loop.pmx", 128, i % 100 == 0);
         music_update();
         if (i % 11 == 0) music_set_volume(i % 512, 512 - i % 512);
-        if (!music_only && i % 600 == 599) {
+        if (!music_only && mixed_steps % 600 == 0) {
             sound_stop();
             ASSERT_EQ(sound_start(), 1);
         }
@@ -56,7 +67,6 @@ TEST_F(MixerThreadTest, MainThreadAndAudioThreadShareChannelsAndMusic) {
         heard_ms += ms;
         platform_delay(1);
     }
-    EXPECT_GE(heard_ms, 1200) << "the device thread hardly ran the callback";
     sound_stop();
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(sound_channels[c].state.load(), 0);
