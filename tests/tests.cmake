@@ -46,7 +46,8 @@ foreach(dir ${TEST_DIRS})
   # case that calls GTEST_SKIP shows as skipped, never as passed.
   # Cases that only run as the child process of another case stay out.
   gtest_discover_tests(test_${name} TEST_PREFIX "${name}." TEST_LIST test_${name}_CASES
-                       TEST_FILTER "-${SCRAPWICK_CHILD_CASES}" DISCOVERY_TIMEOUT 120)
+                       TEST_FILTER "-${SCRAPWICK_CHILD_CASES}" NO_PRETTY_VALUES
+                       DISCOVERY_TIMEOUT 120)
   list(APPEND SCRAPWICK_CASE_LISTS test_${name}_CASES)
 endforeach()
 # Cases that run real programs for seconds start first when ctest has no
