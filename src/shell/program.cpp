@@ -422,8 +422,7 @@ int program_main(int argc, char **argv) {
         // frame would hold the other player's input back as long.
         set_scene_wait(no_wait);
         DemoRunOptions run{warp.warp, warp.hero, pack_hash, pack_size};
-        net_play_begin(agreed, run, std::move(net_script), net_script_frames,
-                       line.net_unpaced);
+        net_play_begin(agreed, run, std::move(net_script), net_script_frames, line.net_unpaced);
         // Scripted times need no display: the session runs as fast as the
         // two programs (and the exchange between them) allow.
         if (line.net_unpaced) set_frame_pacing(false);

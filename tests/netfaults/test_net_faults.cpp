@@ -31,9 +31,6 @@ namespace {
 struct NetFaultTest : ::testing::Test {
     NetGame game;
     void SetUp() override {
-        // Half the silence limit, for the peers this test starts: still far
-        // beyond any pause of a loaded machine.
-        setenv("SCRAPWICK_NET_TIME_SCALE", "0.5", 1);
         game = harness_game();
         if (game.pack.empty() || game.program.empty())
             GTEST_SKIP() << "no game program or demo pack in the build directory";
@@ -47,6 +44,14 @@ long long recorded_frames(const std::string &path) {
     return size < 28 ? -1 : (size - 28) / 6;
 }
 
+// SCRAPWICK_NET_TIME_SCALE for the programs started while it lives.
+struct ScaledNetLimits {
+    explicit ScaledNetLimits(const char *scale) { setenv("SCRAPWICK_NET_TIME_SCALE", scale, 1); }
+    ~ScaledNetLimits() { unsetenv("SCRAPWICK_NET_TIME_SCALE"); }
+    ScaledNetLimits(const ScaledNetLimits &) = delete;
+    ScaledNetLimits &operator=(const ScaledNetLimits &) = delete;
+};
+
 struct KillCase {
     const char *name;
     bool kill_host; // else the guest
@@ -56,6 +61,10 @@ struct KilledPeer : NetFaultTest, ::testing::WithParamInterface<KillCase> {};
 
 TEST_P(KilledPeer, TheOtherSaysNoWordAfterTheSilenceLimitAndPlaysItsScriptToTheEnd) {
     const KillCase &c = GetParam();
+    // Half the silence limit for the peers started here (1.5 seconds): the
+    // survivor waits it out once, and it is still far beyond any pause of
+    // a loaded machine.
+    const ScaledNetLimits scaled("0.5");
     // A minute's fight, killed five seconds into it: far more frames left
     // than the victim can play before the kill lands, however busy the
     // machine.
@@ -157,7 +166,8 @@ void send_one_noise(int fd, const sockaddr_in &to, std::mt19937 &random, int i,
         bytes[4] = NET_PROTOCOL_VERSION;
         bytes[5] = uint8_t(1 + random() % 5);
     }
-    if (sendto(fd, bytes, size, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) == ssize_t(size))
+    if (sendto(fd, bytes, size, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) ==
+        ssize_t(size))
         sent->fetch_add(1);
 }
 

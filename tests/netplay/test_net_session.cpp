@@ -94,7 +94,8 @@ TEST_F(NetSessionTest, ALoopbackSessionIsTheSameGameOnBothSidesAndInItsRecording
     }
     EXPECT_EQ(odd_times, 0);
     EXPECT_LE(total_ms, uint64_t{scripts.host.ms_per_frame} * scripts.host.size());
-    EXPECT_GE(total_ms, uint64_t{scripts.host.ms_per_frame} * (scripts.host.size() - NET_MAX_DELAY));
+    EXPECT_GE(total_ms,
+              uint64_t{scripts.host.ms_per_frame} * (scripts.host.size() - NET_MAX_DELAY));
     std::printf("%s\n%s\n", network_line(run.host_output).text.c_str(),
                 network_line(run.guest_output).text.c_str());
 }

@@ -163,11 +163,11 @@ TEST(Options, HelpNamesEveryOption) {
     CommandLine line;
     ASSERT_TRUE(parse_command_line(a.argc(), a.argv(), &line)) << "-help ends the scan";
     EXPECT_TRUE(line.help);
-    for (const char *option : {"-pak FILE", "-res WIDTH HEIGHT", "-fullscreen", "-fractional",
-                               "-warp PATH", "-hero NAME", "-record FILE", "-playdemo FILE",
-                               "-timedemo FILE", "-statdump FILE", "-help", "timedemo: F frames",
-                               "-host [PORT]", "-join HOST[:PORT]", "-netinput FILE",
-                               "-netunpaced"}) {
+    for (const char *option :
+         {"-pak FILE", "-res WIDTH HEIGHT", "-fullscreen", "-fractional", "-warp PATH",
+          "-hero NAME", "-record FILE", "-playdemo FILE", "-timedemo FILE", "-statdump FILE",
+          "-help", "timedemo: F frames", "-host [PORT]", "-join HOST[:PORT]", "-netinput FILE",
+          "-netunpaced"}) {
         EXPECT_NE(std::string(HELP_TEXT).find(option), std::string::npos) << option;
     }
 }
