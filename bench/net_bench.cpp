@@ -168,7 +168,8 @@ Figures run_condition(const NetGame &game, const NetScripts &scripts, const Cond
     }
     // The players' view: the host's recorded frame times through the fight
     // (a frame that waited for the peer is that much longer).
-    SessionPace pace = session_pace(host.recording(), scripts.fight_start, scripts.fight_end);
+    SessionPace pace =
+        session_pace(file_or_empty(host.recording()), scripts.fight_start, scripts.fight_end);
     f.recorded_fps = pace.fps;
     f.recorded_lowest = pace.lowest_second_fps;
     f.ok = true;
