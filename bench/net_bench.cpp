@@ -22,6 +22,9 @@ struct Condition {
     const char *name;
     uint32_t one_way_ms;
     double drop;
+    uint32_t jitter_ms = 0;
+    double duplicate = 0;
+    double swap = 0;
 };
 
 struct Sample {
@@ -76,6 +79,7 @@ struct Figures {
     double fps[2] = {0, 0}; // host, guest
     double lowest[2] = {0, 0};
     unsigned stalls[2] = {0, 0}, longest_wait[2] = {0, 0};
+    double recorded_fps = 0, recorded_lowest = 0; // from the host's recording
     std::string problem;
 };
 
@@ -89,6 +93,9 @@ Figures run_condition(const NetGame &game, const NetScripts &scripts, const Cond
     UdpRelaySettings settings;
     settings.delay_ms = c.one_way_ms;
     settings.drop = c.drop;
+    settings.jitter_ms = c.jitter_ms;
+    settings.duplicate = c.duplicate;
+    settings.swap = c.swap;
     settings.seed = 99;
     UdpRelay relay;
     GamePeer host_peer, guest_peer;
@@ -159,6 +166,12 @@ Figures run_condition(const NetGame &game, const NetScripts &scripts, const Cond
         f.problem = "the two sides' statistics differ";
         return f;
     }
+    // The players' view: the host's recorded frame times through the fight
+    // (a frame that waited for the peer is that much longer).
+    SessionPace pace =
+        session_pace(file_or_empty(host.recording()), scripts.fight_start, scripts.fight_end);
+    f.recorded_fps = pace.fps;
+    f.recorded_lowest = pace.lowest_second_fps;
     f.ok = true;
     return f;
 }
@@ -183,6 +196,10 @@ int main(int argc, char **argv) {
         {"50 ms round trip", 25, 0.0},
         {"100 ms round trip", 50, 0.0},
         {"100 ms round trip, 10 % lost", 50, 0.10},
+        // The lossy relay of the network tests, where they once measured
+        // the pace: 80 ms each way and up to 40 more, 10 % lost, 5 %
+        // duplicated, 5 % swapped.
+        {"lossy 80+40 ms, 10/5/5 %", 80, 0.10, 40, 0.05, 0.05},
     };
     std::printf("Sessions of two programs of %s through the relay on 127.0.0.1, headless,\n"
                 "30 s of fighting by both players; the frames a second are each program's\n"
@@ -217,6 +234,12 @@ int main(int argc, char **argv) {
                       "%.1f (%.0f)  goal 60, never below  %s",
                       c.name, f.fps[0], f.lowest[0], f.fps[1], f.lowest[1],
                       mean_fps >= 59.5 && least_fps >= 57 ? "met" : "NOT MET");
+        say(summary, line);
+        std::snprintf(line, sizeof line,
+                      "  network, %-28s fps in the fight by the host's recorded frame times %.1f "
+                      "(slowest second %.0f)  goal 58 or more  %s",
+                      c.name, f.recorded_fps, f.recorded_lowest,
+                      f.recorded_fps >= 58.0 ? "met" : "NOT MET");
         say(summary, line);
         std::snprintf(line, sizeof line,
                       "  network, %-28s input delay %u frames (guest %u), round trip %u ms, "

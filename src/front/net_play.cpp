@@ -28,6 +28,7 @@ DemoRunOptions run_options{};
 std::unique_ptr<DemoFrame[]> script;
 uint32_t script_frames = 0;
 uint32_t script_next = 0;
+bool script_times = false; // the script's milliseconds are the frame times
 
 // The session's records, for the demo written when the games go out of
 // step. An hour is reserved up front; a longer session grows it rarely.
@@ -76,6 +77,7 @@ DemoFrame next_frame(const uint16_t local_held[2], uint16_t real_milliseconds, b
     if (script) {
         if (script_next >= script_frames) program_quit();
         mine = script[script_next].held[host ? 0 : 1];
+        if (script_times) real_milliseconds = script[script_next].milliseconds;
         script_next += 1;
     }
     if (live) {
@@ -97,7 +99,8 @@ DemoFrame next_frame(const uint16_t local_held[2], uint16_t real_milliseconds, b
 } // namespace
 
 void net_play_begin(const NetAgreement &agreed, const DemoRunOptions &run,
-                    std::unique_ptr<DemoFrame[]> input_script, uint32_t input_frames) {
+                    std::unique_ptr<DemoFrame[]> input_script, uint32_t input_frames,
+                    bool input_times) {
     host = agreed.host;
     std::snprintf(run_warp, sizeof run_warp, "%s", run.warp ? run.warp : "");
     std::snprintf(run_hero, sizeof run_hero, "%s", run.hero ? run.hero : "");
@@ -108,6 +111,7 @@ void net_play_begin(const NetAgreement &agreed, const DemoRunOptions &run,
     script = std::move(input_script);
     script_frames = script ? input_frames : 0;
     script_next = 0;
+    script_times = script && input_times;
     session_records.clear();
     session_records.reserve(RESERVED_RECORDS);
     begun = true;

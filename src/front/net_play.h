@@ -16,9 +16,13 @@ struct NetAgreement;
 // two games go out of step. `script` (null: the devices) holds the records
 // of a demo file (demo_load_records) whose column of this program's player
 // gives that player's input, record by record; when they run out, the
-// program ends as through Quit.
+// program ends as through Quit. With `script_times` each frame's time is
+// the script's record's milliseconds instead of the real time since the
+// last frame (the host's are the session's frame times), so a scripted
+// session plays the same game however fast the programs run.
 void net_play_begin(const NetAgreement &agreed, const DemoRunOptions &run,
-                    std::unique_ptr<DemoFrame[]> script, uint32_t script_frames);
+                    std::unique_ptr<DemoFrame[]> script, uint32_t script_frames,
+                    bool script_times = false);
 // The guest plays with the host's count of finished games (it decides which
 // sets are offered); its own count comes back when the session ends. Call
 // after the settings are loaded.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -40,6 +41,12 @@ uint32_t steady_ms() {
 }
 
 uint32_t (*clock_source)() = steady_ms;
+
+// A limit of the handshake or the session, scaled for this run.
+uint32_t scaled_ms(uint32_t milliseconds) {
+    double scaled = milliseconds * net_time_scale();
+    return scaled < 1.0 ? 1u : static_cast<uint32_t>(scaled + 0.5);
+}
 
 uint32_t now_ms() {
     return clock_source();
@@ -780,17 +787,19 @@ bool net_join(const char *host, uint16_t port, const NetRunInfo &mine, NetAgreem
     copy_name(hello.hero, sizeof hello.hero, mine.hero);
 
     const uint32_t start = now_ms();
-    uint32_t last_hello = start - HELLO_EVERY_MS;
+    const uint32_t hello_every = scaled_ms(HELLO_EVERY_MS);
+    const uint32_t give_up = net_join_timeout_ms();
+    uint32_t last_hello = start - hello_every;
     int chosen = -1;
     NetPacket answer{};
     while (chosen < 0 && error_text[0] == '\0') {
         uint32_t now = now_ms();
-        if (since(now, start) >= int32_t(NET_JOIN_TIMEOUT_MS)) {
+        if (since(now, start) >= int32_t(give_up)) {
             std::snprintf(error_text, sizeof error_text,
                           "No answer from a network game at %s:%u", host, port);
             break;
         }
-        if (since(now, last_hello) >= int32_t(HELLO_EVERY_MS)) {
+        if (since(now, last_hello) >= int32_t(hello_every)) {
             for (int i = 0; i < count; ++i)
                 send_to(targets[i].sock, hello, targets[i].address, targets[i].length);
             last_hello = now;
@@ -900,15 +909,25 @@ bool net_frame(uint16_t local_held, uint16_t milliseconds, uint64_t world_hash, 
         if (s.end == NET_RUNNING || s.end == NET_ENDED_DESYNC) send_input();
     }
     uint32_t wait_start = now_ms();
+    const uint32_t silence_limit = net_silence_limit_ms();
     bool waited = false;
     while (s.remote.next <= s.frame) {
         // A peer that left or fell silent may still have sent every frame
         // this side plays; past them the session is over.
         if (s.end != NET_RUNNING) break;
         uint32_t t = now_ms();
-        if (since(t, s.last_heard_ms) >= int32_t(NET_SILENCE_LIMIT_MS)) {
-            end_session(NET_ENDED_SILENT, "No word from the other player for 3 seconds: the "
-                                          "network game is over, playing on alone");
+        if (since(t, s.last_heard_ms) >= int32_t(silence_limit)) {
+            char text[160];
+            char seconds[32];
+            if (silence_limit % 1000 == 0)
+                std::snprintf(seconds, sizeof seconds, "%u", silence_limit / 1000);
+            else
+                std::snprintf(seconds, sizeof seconds, "%.2f", silence_limit / 1000.0);
+            std::snprintf(text, sizeof text,
+                          "No word from the other player for %s seconds: the network game is "
+                          "over, playing on alone",
+                          seconds);
+            end_session(NET_ENDED_SILENT, text);
             break;
         }
         waited = true;
@@ -966,8 +985,9 @@ void net_close() {
         // What the peer still lacks of this side's input, so it can play up
         // to where this side stopped.
         uint32_t start = now_ms();
-        for (uint32_t round = 0; round < LINGER_MS / RESEND_MS && s.peer_ack < s.local.next &&
-                                 s.end == NET_RUNNING && since(now_ms(), start) < int32_t(LINGER_MS);
+        const uint32_t linger = scaled_ms(LINGER_MS);
+        for (uint32_t round = 0; round < linger / RESEND_MS && s.peer_ack < s.local.next &&
+                                 s.end == NET_RUNNING && since(now_ms(), start) < int32_t(linger);
              ++round) {
             send_input();
             wait_for_datagram(RESEND_MS);
@@ -1000,6 +1020,26 @@ void net_format_counters(char *out, size_t size) {
                   static_cast<unsigned long long>(c.dropped_foreign),
                   static_cast<unsigned long long>(c.dropped_late), c.delay, c.round_trip_ms,
                   c.frames, seconds, fps, c.stalls, c.longest_wait_ms);
+}
+
+double net_time_scale() {
+    static const double scale = [] {
+        const char *text = std::getenv("SCRAPWICK_NET_TIME_SCALE");
+        if (!text || !text[0]) return 1.0;
+        char *end = nullptr;
+        double value = std::strtod(text, &end);
+        if (*end != '\0' || !(value >= 0.05 && value <= 20.0)) return 1.0;
+        return value;
+    }();
+    return scale;
+}
+
+uint32_t net_silence_limit_ms() {
+    return scaled_ms(NET_SILENCE_LIMIT_MS);
+}
+
+uint32_t net_join_timeout_ms() {
+    return scaled_ms(NET_JOIN_TIMEOUT_MS);
 }
 
 void set_net_clock(uint32_t (*clock)()) {

@@ -14,6 +14,15 @@ constexpr uint32_t NET_MIN_DELAY = 1;           // input delay in frames
 constexpr uint32_t NET_MAX_DELAY = 15;
 constexpr uint32_t NET_JOIN_TIMEOUT_MS = 10000; // a guest gives up on a silent host
 
+// The session's waits as this run has them: the limits above, times the
+// factor in SCRAPWICK_NET_TIME_SCALE when the environment has one (a
+// decimal number from 0.05 to 20; tests shorten the silence they wait
+// through with it). Without it, or with a value out of range, the limits
+// above. Read once, at the first call.
+double net_time_scale();
+uint32_t net_silence_limit_ms();
+uint32_t net_join_timeout_ms();
+
 // What a program brings to a session: its pack and the options that shape
 // the run. The host's warp, hero and games_finished are the session's.
 struct NetRunInfo {
@@ -44,7 +53,7 @@ bool net_parse_address(const char *text, char *host, size_t host_size, uint16_t 
 // the port cannot be opened.
 bool net_host(uint16_t port, const NetRunInfo &mine, NetAgreement *agreed);
 // Asks the host at `host`:`port` to join. False with net_error() when it
-// cannot be found, refuses, or does not answer within NET_JOIN_TIMEOUT_MS.
+// cannot be found, refuses, or does not answer within net_join_timeout_ms().
 bool net_join(const char *host, uint16_t port, const NetRunInfo &mine, NetAgreement *agreed);
 const char *net_error();
 
@@ -61,7 +70,7 @@ bool net_frame(uint16_t local_held, uint16_t milliseconds, uint64_t world_hash, 
 
 enum NetEnd : int32_t {
     NET_RUNNING,
-    NET_ENDED_SILENT, // nothing heard for NET_SILENCE_LIMIT_MS
+    NET_ENDED_SILENT, // nothing heard for net_silence_limit_ms()
     NET_ENDED_LEFT,   // the peer said goodbye
     NET_ENDED_DESYNC, // the world hashes differed
 };

@@ -61,6 +61,10 @@ const char *const HELP_TEXT =
     "-netinput FILE         (for tests) in a network game, the local player's input\n"
     "                       comes from that player's column of the demo FILE, and\n"
     "                       the program ends when the file does\n"
+    "-netunpaced            (for tests, with -netinput) the frame times are the\n"
+    "                       script's own milliseconds (the host's make the\n"
+    "                       session's) and the display's pace is not waited for,\n"
+    "                       so a scripted session runs as fast as both programs can\n"
     "-help                  print this text and exit\n"
     "\n"
     "Option names are compared without regard to case; a later option overrides\n"
@@ -260,6 +264,9 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
         } else if (strcasecmp(arg, "-netinput") == 0 && i + 1 < argc) {
             out->net_input_path = argv[i + 1];
             i += 2;
+        } else if (strcasecmp(arg, "-netunpaced") == 0) {
+            out->net_unpaced = true;
+            i += 1;
         } else if (strcasecmp(arg, "-fullscreen") == 0) {
             out->fullscreen = true;
             i += 1;
@@ -332,6 +339,11 @@ int program_main(int argc, char **argv) {
     }
     if (!network && line.net_input_path) {
         std::printf("-netinput is for network games (-host or -join)!\n");
+        stats_close();
+        return 1;
+    }
+    if (line.net_unpaced && !line.net_input_path) {
+        std::printf("-netunpaced goes with -netinput!\n");
         stats_close();
         return 1;
     }
@@ -410,7 +422,10 @@ int program_main(int argc, char **argv) {
         // frame would hold the other player's input back as long.
         set_scene_wait(no_wait);
         DemoRunOptions run{warp.warp, warp.hero, pack_hash, pack_size};
-        net_play_begin(agreed, run, std::move(net_script), net_script_frames);
+        net_play_begin(agreed, run, std::move(net_script), net_script_frames, line.net_unpaced);
+        // Scripted times need no display: the session runs as fast as the
+        // two programs (and the exchange between them) allow.
+        if (line.net_unpaced) set_frame_pacing(false);
     }
     // Played demos bring their own pace; a time demo has none at all.
     if (demo_mode() == DEMO_PLAYING || demo_mode() == DEMO_TIMING) {

@@ -27,6 +27,7 @@ struct CommandLine {
     const char *net_join;       // the address as given, or null
     uint16_t net_port;          // -host's port
     const char *net_input_path; // -netinput FILE: the local player's scripted input
+    bool net_unpaced;           // -netunpaced: the script's frame times, no display pace
 };
 
 // The text -help prints: every option of the game.

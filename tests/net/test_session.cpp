@@ -5,6 +5,7 @@
 // each way a session ends.
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -87,6 +88,33 @@ struct Peer {
         const char *why = net_decode(bytes, size_t(n), packet);
         if (problem) *problem = why;
         return why == nullptr || problem != nullptr;
+    }
+    // The next datagram of `type` (with `nonce` where one is given: the
+    // answer to what was asked) within `timeout_ms` of real time; those that
+    // come first (answers to an earlier, repeated question, leftovers) are
+    // read and passed over. False when none came.
+    bool await(uint8_t type, const uint32_t *nonce, NetPacket *out, int timeout_ms,
+               uint16_t *from_port) const {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            until - std::chrono::steady_clock::now())
+                            .count();
+            NetPacket packet;
+            if (receive(&packet, int(left > 0 ? left : 0), from_port) && packet.type == type &&
+                (!nonce || packet.nonce == *nonce)) {
+                *out = packet;
+                return true;
+            }
+            if (left <= 0) return false;
+        }
+    }
+    bool answer(uint8_t type, uint32_t nonce, NetPacket *out, int timeout_ms = 2000) const {
+        return await(type, &nonce, out, timeout_ms, nullptr);
+    }
+    bool receive_type(uint8_t type, NetPacket *out, int timeout_ms = 2000,
+                      uint16_t *from_port = nullptr) const {
+        return await(type, nullptr, out, timeout_ms, from_port);
     }
     // The newest datagram of `type` waiting now (the others are read and
     // dropped); false when none is waiting.
@@ -175,8 +203,8 @@ class Session : public ::testing::Test {
         std::thread joiner([&] {
             for (int i = 0; i < 200 && session == 0; ++i) {
                 guest.send(host_port, hello(77));
-                NetPacket answer;
-                if (guest.receive(&answer, 20) && answer.type == NET_WELCOME) session = answer.session;
+                NetPacket welcome;
+                if (guest.answer(NET_WELCOME, 77, &welcome, 20)) session = welcome.session;
             }
         });
         NetAgreement agreed{};
@@ -234,17 +262,20 @@ TEST_F(Session, HostRefusesAnotherPackAndAnotherVersionThenTakesAMatchingGuest) 
     host_port = free_port();
     NetPacket pack_refusal{}, version_refusal{}, welcome{};
     std::thread joiner([&] {
-        NetPacket answer;
+        // Asked again every 20 ms until the host is there: on a busy machine
+        // several of these are answered, so each answer is taken by what it
+        // answers (its type and nonce), never as the next datagram to come.
         for (int i = 0; i < 200; ++i) {
             guest.send(host_port, hello(5, PACK_HASH ^ 1));
-            if (guest.receive(&answer, 20)) break;
+            if (guest.answer(NET_REFUSE, 5, &pack_refusal, 20)) break;
         }
-        pack_refusal = answer;
+        // A hello of another version carries no nonce the host could read:
+        // its refusal has none (the pack refusals have 5).
         std::vector<uint8_t> other = other_version_header(9, NET_HELLO);
         guest.send_raw(host_port, other.data(), other.size());
-        guest.receive(&version_refusal, 2000);
+        guest.answer(NET_REFUSE, 0, &version_refusal, 5000);
         guest.send(host_port, hello(6));
-        guest.receive(&welcome, 2000);
+        guest.answer(NET_WELCOME, 6, &welcome, 5000);
     });
     testing::internal::CaptureStderr();
     NetAgreement agreed{};
@@ -292,7 +323,7 @@ JoinResult join_scripted_host(const NetPacket *answer, const std::vector<uint8_t
     std::thread server([&] {
         NetPacket asked;
         uint16_t from = 0;
-        if (!host.receive(&asked, 3000, &from)) return;
+        if (!host.receive_type(NET_HELLO, &asked, 5000, &from)) return;
         result.hello_seen = asked;
         if (answer) {
             NetPacket reply = *answer;
@@ -474,7 +505,9 @@ TEST_F(Session, DatagramsThatCannotBeTrustedAreDroppedAndCounted) {
         }
         const NetCounters &counters = net_counters();
         EXPECT_EQ(counters.*c.counter, 1u);
+        fake_step = 50; // leaving may linger: let it run out at once
         net_close();
+        fake_step = 0;
     }
 }
 
@@ -574,7 +607,7 @@ TEST_F(Session, GuestTakesOnTheHostsDelayChangeAndSaysSo) {
     uint16_t guest_port = 0;
     std::thread server([&] {
         NetPacket asked;
-        if (!host.receive(&asked, 3000, &guest_port)) return;
+        if (!host.receive_type(NET_HELLO, &asked, 5000, &guest_port)) return;
         NetPacket welcome = packet_of(NET_WELCOME, 99);
         welcome.nonce = asked.nonce;
         welcome.pack_hash = PACK_HASH;
@@ -657,7 +690,9 @@ TEST_F(Session, WorldChecksEndTheSessionOnlyWhenTheyDiffer) {
         } else {
             EXPECT_EQ(net_ended(), NET_RUNNING);
         }
+        fake_step = 50; // leaving may linger: let it run out at once
         net_close();
+        fake_step = 0;
     }
 }
 
@@ -712,7 +747,7 @@ TEST_F(Session, LeavingSendsWhatThePeerLacksThenGoodbye) {
     // The guest acknowledges everything as soon as it hears the host again.
     std::thread acker([&] {
         NetPacket packet;
-        if (guest.receive(&packet, 3000) && packet.type == NET_INPUT) {
+        if (guest.receive_type(NET_INPUT, &packet, 5000)) {
             NetPacket ack = guest_input(session, 6, {}, 40, packet.input.first + packet.input.count);
             guest.send(host_port, ack);
         }

@@ -1,9 +1,10 @@
 // A network game's faults between two real programs on the loopback
-// interface: a peer killed in the middle of a level leaves the other playing
-// on alone after the silence limit, and datagrams of random bytes sent to the
-// host's port, before and during a session, change nothing of the game and
-// are counted as dropped.
+// interface, both unpaced on their scripts' frame times: a peer killed in
+// the middle of a level leaves the other playing on alone after the silence
+// limit, and datagrams of random bytes sent to the host's port, before and
+// during a session, change nothing of the game and are counted as dropped.
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "net/packet.h"
+#include "net/session.h"
 #include "support/game_run.h"
 #include "support/net_checks.h"
 #include "support/net_session.h"
@@ -42,6 +44,14 @@ long long recorded_frames(const std::string &path) {
     return size < 28 ? -1 : (size - 28) / 6;
 }
 
+// SCRAPWICK_NET_TIME_SCALE for the programs started while it lives.
+struct ScaledNetLimits {
+    explicit ScaledNetLimits(const char *scale) { setenv("SCRAPWICK_NET_TIME_SCALE", scale, 1); }
+    ~ScaledNetLimits() { unsetenv("SCRAPWICK_NET_TIME_SCALE"); }
+    ScaledNetLimits(const ScaledNetLimits &) = delete;
+    ScaledNetLimits &operator=(const ScaledNetLimits &) = delete;
+};
+
 struct KillCase {
     const char *name;
     bool kill_host; // else the guest
@@ -51,7 +61,14 @@ struct KilledPeer : NetFaultTest, ::testing::WithParamInterface<KillCase> {};
 
 TEST_P(KilledPeer, TheOtherSaysNoWordAfterTheSilenceLimitAndPlaysItsScriptToTheEnd) {
     const KillCase &c = GetParam();
-    NetScripts scripts = two_player_scripts(30);
+    // Half the silence limit for the peers started here (1.5 seconds): the
+    // survivor waits it out once, and it is still far beyond any pause of
+    // a loaded machine.
+    const ScaledNetLimits scaled("0.5");
+    // A minute's fight, killed five seconds into it: far more frames left
+    // than the victim can play before the kill lands, however busy the
+    // machine.
+    NetScripts scripts = two_player_scripts(60);
     // The one left alone plays on past where the other's script would end.
     DemoBuilder &alone = c.kill_host ? scripts.guest : scripts.host;
     alone.idle(300);
@@ -68,26 +85,23 @@ TEST_P(KilledPeer, TheOtherSaysNoWordAfterTheSilenceLimitAndPlaysItsScriptToTheE
     const NetSide &victim_side = c.kill_host ? host : guest;
     const NetSide &survivor_side = c.kill_host ? guest : host;
 
-    // Ten seconds into the fight, by the victim's own recording.
-    const long long kill_frame = scripts.fight_start + 600;
+    // Five seconds into the fight, by the victim's own recording.
+    const long long kill_frame = scripts.fight_start + 300;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     while (recorded_frames(victim_side.recording()) < kill_frame &&
            std::chrono::steady_clock::now() < until && peer_running(&victim) &&
            peer_running(&survivor))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GE(recorded_frames(victim_side.recording()), kill_frame)
         << peer_text(host_peer) << peer_text(guest_peer);
     peer_signal(&victim, SIGKILL);
-    double killed_at = seconds_since(survivor.started);
-    ASSERT_TRUE(peer_wait_exit(&victim, 10));
+    ASSERT_TRUE(peer_wait_exit(&victim, 60));
     EXPECT_FALSE(victim.exited);
     EXPECT_EQ(victim.status, SIGKILL);
 
-    // The silence limit, 3 seconds, then at once the message.
-    double said_at = peer_wait_text(&survivor, "No word from the other player", 10);
-    ASSERT_GE(said_at, 0) << peer_text(survivor);
-    EXPECT_GE(said_at - killed_at, 2.9) << "no word for 3 seconds, not less";
-    EXPECT_LE(said_at - killed_at, 5.0) << peer_text(survivor);
+    // After the silence limit (1.5 seconds here), the message naming it.
+    ASSERT_GE(peer_wait_text(&survivor, "No word from the other player for 1.50 seconds", 120), 0)
+        << peer_text(survivor);
     // Alone, to the end of its script (about 45 seconds more), then out
     // through Quit.
     ASSERT_TRUE(peer_wait_exit(&survivor, 180)) << peer_text(survivor);
@@ -95,7 +109,20 @@ TEST_P(KilledPeer, TheOtherSaysNoWordAfterTheSilenceLimitAndPlaysItsScriptToTheE
     EXPECT_EQ(survivor.status, 0) << peer_text(survivor);
     std::string says = peer_text(survivor);
     EXPECT_EQ(says.find("out of step"), std::string::npos) << says;
-    EXPECT_TRUE(network_line(says).found) << says;
+    NetworkLine line = network_line(says);
+    ASSERT_TRUE(line.found) << says;
+    // Its own account of the wait: the last frame waited the silence limit
+    // out (less the few frames it could still play after the last word
+    // came, well under half of it), and ended there rather than waiting on.
+    EXPECT_GE(line.longest_wait_ms, 750u) << line.text;
+    EXPECT_LE(line.longest_wait_ms, 3000u) << line.text;
+    // The session ended at the kill: the frames it shared are those up to
+    // where the victim had got (its input delay ahead at most), the rest
+    // were played alone.
+    long long victim_frames = recorded_frames(victim_side.recording());
+    EXPECT_GE((long long)line.frames, victim_frames) << line.text;
+    EXPECT_LE((long long)line.frames, victim_frames + NET_MAX_DELAY + 1) << line.text;
+    EXPECT_LT((long long)line.frames, recorded_frames(survivor_side.recording())) << line.text;
 
     const DemoBuilder &script = c.kill_host ? scripts.guest : scripts.host;
     std::string recording = read_file(survivor_side.recording());
@@ -111,7 +138,7 @@ TEST_P(KilledPeer, TheOtherSaysNoWordAfterTheSilenceLimitAndPlaysItsScriptToTheE
         // Player 1 ended the level through the pause menu, alone.
         std::vector<std::string> levels = stat_level_lines(stats);
         ASSERT_EQ(levels.size(), 1u) << stats;
-        EXPECT_GE(stat_number(levels[0], "ticks"), 25 * 200) << levels[0];
+        EXPECT_GE(stat_number(levels[0], "ticks"), 55 * 200) << levels[0];
     }
     // What it played alone is in its recording like the rest.
     std::string replay_output;
@@ -125,10 +152,34 @@ INSTANTIATE_TEST_SUITE_P(Peers, KilledPeer,
                              return std::string(info.param.name);
                          });
 
-// Sends `count` datagrams of random sizes (0 to 1500 bytes) to the port,
-// `per_second` of them a second. Some start as a datagram of this protocol
-// would (magic, version, a type) so the reader gets past the header.
-void send_noise(uint16_t port, uint32_t seed, int count, int per_second, std::atomic<int> *sent) {
+// Datagram `i` of the noise: random bytes of a random size (0 to 1500),
+// every third one starting as a datagram of this protocol would (magic,
+// version, a type) so the reader gets past the header.
+void send_one_noise(int fd, const sockaddr_in &to, std::mt19937 &random, int i,
+                    std::atomic<int> *sent) {
+    uint8_t bytes[1500];
+    size_t size = random() % 1501;
+    for (size_t k = 0; k < size; ++k)
+        bytes[k] = uint8_t(random());
+    if (i % 3 == 0 && size >= 8) {
+        std::memcpy(bytes, NET_MAGIC, 4);
+        bytes[4] = NET_PROTOCOL_VERSION;
+        bytes[5] = uint8_t(1 + random() % 5);
+    }
+    if (sendto(fd, bytes, size, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) ==
+        ssize_t(size))
+        sent->fetch_add(1);
+}
+
+// Sends `count` datagrams of random sizes (0 to 1500 bytes) to the port, at
+// most `per_frame` of them for each record the host's recording has gained
+// since `from_frame` (so the host, which reads its socket every frame, is
+// never flooded, however fast it runs), and none once it has `to_frame`
+// records: the rest of its session is left to read them. Gives up after
+// `seconds`.
+void send_noise(uint16_t port, uint32_t seed, int count, const std::string &recording,
+                long long from_frame, long long to_frame, int per_frame, double seconds,
+                std::atomic<int> *sent) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     sockaddr_in to{};
@@ -136,20 +187,35 @@ void send_noise(uint16_t port, uint32_t seed, int count, int per_second, std::at
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(port);
     std::mt19937 random(seed);
-    uint8_t bytes[1500];
+    auto start = std::chrono::steady_clock::now();
+    // From where the host is now, if it is past `from_frame`: no burst.
+    from_frame = std::max(from_frame, recorded_frames(recording));
+    for (int i = 0; i < count && seconds_since(start) < seconds;) {
+        long long frames = recorded_frames(recording);
+        if (frames >= to_frame) break;
+        if ((frames - from_frame) * per_frame <= i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        send_one_noise(fd, to, random, i, sent);
+        i += 1;
+    }
+    close(fd);
+}
+
+// The same while the host waits for its guest: `per_second` a second.
+void send_noise_paced(uint16_t port, uint32_t seed, int count, int per_second,
+                      std::atomic<int> *sent) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    std::mt19937 random(seed);
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
-        size_t size = random() % 1501;
-        for (size_t k = 0; k < size; ++k)
-            bytes[k] = uint8_t(random());
-        if (i % 3 == 0 && size >= 8) {
-            std::memcpy(bytes, NET_MAGIC, 4);
-            bytes[4] = NET_PROTOCOL_VERSION;
-            bytes[5] = uint8_t(1 + random() % 5);
-        }
-        if (sendto(fd, bytes, size, 0, reinterpret_cast<sockaddr *>(&to), sizeof to) ==
-            ssize_t(size))
-            sent->fetch_add(1);
+        send_one_noise(fd, to, random, i, sent);
         std::this_thread::sleep_until(start +
                                       std::chrono::microseconds(1000000LL * (i + 1) / per_second));
     }
@@ -179,7 +245,7 @@ unsigned long long socket_drops(uint16_t port) {
 }
 
 TEST_F(NetFaultTest, RandomDatagramsAtTheHostsPortChangeNothingAndAreCountedAsDropped) {
-    NetScripts scripts = two_player_scripts(20);
+    NetScripts scripts = two_player_scripts(30);
     ScratchDir host_dir, guest_dir;
     NetSide host{host_dir.path}, guest{guest_dir.path};
     scripts.host.write(host.script());
@@ -190,7 +256,7 @@ TEST_F(NetFaultTest, RandomDatagramsAtTheHostsPortChangeNothingAndAreCountedAsDr
     ASSERT_GE(peer_wait_text(&host_peer, "Waiting for a player", 120), 0) << peer_text(host_peer);
     // While it waits for its guest.
     std::atomic<int> before{0};
-    send_noise(port, 1, 1000, 1000, &before);
+    send_noise_paced(port, 1, 1000, 2000, &before);
     EXPECT_TRUE(peer_running(&host_peer));
     ASSERT_TRUE(start_guest(&guest_peer, game, guest, "127.0.0.1:" + std::to_string(port)));
     ASSERT_GE(peer_wait_text(&host_peer, "Player 2 joined from", 60), 0) << peer_text(host_peer);
@@ -200,8 +266,11 @@ TEST_F(NetFaultTest, RandomDatagramsAtTheHostsPortChangeNothingAndAreCountedAsDr
            std::chrono::steady_clock::now() < until && peer_running(&host_peer))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GE(recorded_frames(host.recording()), (long long)scripts.fight_start);
+    // Three a frame through the fight's first 1000 frames (of 1800), none
+    // after it: the host reads each before its session ends.
     std::atomic<int> during{0};
-    send_noise(port, 2u, 3000, 150, &during);
+    send_noise(port, 2u, 3000, host.recording(), scripts.fight_start, scripts.fight_end, 3, 120,
+               &during);
     // What the system itself threw away for a full buffer never reached the
     // game (the game's own datagrams may be among them).
     unsigned long long lost_before_the_game = socket_drops(port);
@@ -209,7 +278,7 @@ TEST_F(NetFaultTest, RandomDatagramsAtTheHostsPortChangeNothingAndAreCountedAsDr
     EXPECT_TRUE(peer_wait_exit(&guest_peer, 30)) << peer_text(guest_peer);
 
     NetSessionRun run = collect_session(host_peer, guest_peer, host, guest);
-    expect_whole_session(run, game, scripts, 20);
+    expect_whole_session(run, game, scripts, 30);
 
     NetworkLine line = network_line(run.host_output);
     ASSERT_TRUE(line.found) << run.host_output;

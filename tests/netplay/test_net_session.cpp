@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "net/packet.h"
+#include "net/session.h"
 #include "platform/controls.h"
 #include "support/game_run.h"
 #include "support/net_checks.h"
@@ -64,12 +65,13 @@ TEST_F(NetSessionTest, TheScriptsReachTheLevelWhereBothPlayersFightAtAnyFrameTim
     }
 }
 
+// Unpaced on the scripts' frame times, as fast as the two programs go.
 TEST_F(NetSessionTest, ALoopbackSessionIsTheSameGameOnBothSidesAndInItsRecording) {
-    NetScripts scripts = two_player_scripts(60);
+    NetScripts scripts = two_player_scripts(20);
     ScratchDir host_dir, guest_dir;
     NetSessionRun run = run_net_session(game, scripts, NetSide{host_dir.path},
                                         NetSide{guest_dir.path}, nullptr, 400);
-    expect_whole_session(run, game, scripts);
+    expect_whole_session(run, game, scripts, 20);
     // Next to each other the input delay stays small: half the highest
     // round trip of a few milliseconds in frames, plus one, is 2 or 3 with
     // the odd slow frame of a sanitizer build.
@@ -78,10 +80,23 @@ TEST_F(NetSessionTest, ALoopbackSessionIsTheSameGameOnBothSidesAndInItsRecording
         EXPECT_GE(line.delay, 1u) << line.text;
         EXPECT_LE(line.delay, 3u) << line.text;
     }
-    SessionPace fight = session_pace(run.host_record, scripts.fight_start, scripts.fight_end);
-    std::printf("fight: %u frames in %.2f s, %.1f fps, lowest second %.0f\n%s\n%s\n", fight.frames,
-                fight.seconds, fight.fps, fight.lowest_second_fps,
-                network_line(run.host_output).text.c_str(),
+    // Each frame's time is the host's script's (17 ms a record), never the
+    // real time of a program running many times faster than the display:
+    // a frame after a longer input delay has none, the one after a shorter
+    // one carries the frames' times it took over.
+    std::vector<DemoFrame> recorded;
+    ASSERT_TRUE(read_demo(run.host_record, &recorded));
+    uint64_t total_ms = 0;
+    int odd_times = 0;
+    for (const DemoFrame &frame : recorded) {
+        total_ms += frame.milliseconds;
+        odd_times += frame.milliseconds % scripts.host.ms_per_frame != 0;
+    }
+    EXPECT_EQ(odd_times, 0);
+    EXPECT_LE(total_ms, uint64_t{scripts.host.ms_per_frame} * scripts.host.size());
+    EXPECT_GE(total_ms,
+              uint64_t{scripts.host.ms_per_frame} * (scripts.host.size() - NET_MAX_DELAY));
+    std::printf("%s\n%s\n", network_line(run.host_output).text.c_str(),
                 network_line(run.guest_output).text.c_str());
 }
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 struct Socket {
     int fd = -1;
     Socket() {
@@ -136,13 +134,18 @@ TEST_F(Relayed, ADatagramWaitsTheDelayAndAtMostTheJitterMore) {
     start(settings);
     std::string bytes;
     for (int i = 0; i < 20; ++i) {
-        Clock::time_point sent = Clock::now();
         guest.send_to(udp_relay_port(&relay), numbered(i));
-        ASSERT_TRUE(host.receive(2000, &bytes));
-        double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-        EXPECT_GE(ms, 80.0) << "datagram " << i;
-        EXPECT_LT(ms, 80.0 + 40.0 + 25.0) << "datagram " << i << " (25 ms for the machine)";
+        ASSERT_TRUE(host.receive(5000, &bytes));
+        EXPECT_EQ(bytes, numbered(i));
     }
+    // By the relay's own clock: none went before the delay was up, none was
+    // meant to wait longer than the delay and the jitter together. (How
+    // much later than planned one went is the machine's business.)
+    UdpRelayCounters c = udp_relay_counters(&relay);
+    EXPECT_EQ(c.sent[0], 20u);
+    EXPECT_GE(c.held_least_us[0], 80000u);
+    EXPECT_LE(c.planned_most_us[0], 120000u);
+    EXPECT_GT(c.planned_most_us[0], 100000u) << "the jitter drawn, up to 40 ms";
 }
 
 TEST_F(Relayed, DropDuplicateAndSwapDoWhatTheCountersSay) {

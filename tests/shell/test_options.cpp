@@ -163,10 +163,11 @@ TEST(Options, HelpNamesEveryOption) {
     CommandLine line;
     ASSERT_TRUE(parse_command_line(a.argc(), a.argv(), &line)) << "-help ends the scan";
     EXPECT_TRUE(line.help);
-    for (const char *option : {"-pak FILE", "-res WIDTH HEIGHT", "-fullscreen", "-fractional",
-                               "-warp PATH", "-hero NAME", "-record FILE", "-playdemo FILE",
-                               "-timedemo FILE", "-statdump FILE", "-help", "timedemo: F frames",
-                               "-host [PORT]", "-join HOST[:PORT]", "-netinput FILE"}) {
+    for (const char *option :
+         {"-pak FILE", "-res WIDTH HEIGHT", "-fullscreen", "-fractional", "-warp PATH",
+          "-hero NAME", "-record FILE", "-playdemo FILE", "-timedemo FILE", "-statdump FILE",
+          "-help", "timedemo: F frames", "-host [PORT]", "-join HOST[:PORT]", "-netinput FILE",
+          "-netunpaced"}) {
         EXPECT_NE(std::string(HELP_TEXT).find(option), std::string::npos) << option;
     }
 }
@@ -199,6 +200,7 @@ TEST(OptionsProgram, HelpExitsZeroAndBadFilesExitOneNamingThem) {
         // A network game's own refusals, all before any player is waited for.
         {"-host -netinput missing.dem", "Unable to open demo file 'missing.dem'!\n"},
         {"-netinput other.dem", "-netinput is for network games (-host or -join)!\n"},
+        {"-host -netunpaced", "-netunpaced goes with -netinput!\n"},
         {"-host -playdemo other.dem", "A network game cannot play a demo!\n"},
         {"-join host:0", "-join: 'host:0' is no HOST, HOST:PORT or [ADDRESS]:PORT!\n"},
     };

@@ -9,7 +9,9 @@
 
 NetGame harness_game() {
     const char *program = std::getenv("SCRAPWICK_GAME");
-    return NetGame{program ? program : "", demo_pack_path()};
+    NetGame game{program ? program : "", demo_pack_path()};
+    game.unpaced = true;
+    return game;
 }
 
 std::vector<std::string> stat_level_lines(const std::string &stats) {

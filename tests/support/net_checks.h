@@ -9,7 +9,8 @@
 #include "support/net_session.h"
 
 // The game and pack of the test harness (SCRAPWICK_GAME and the build's
-// demo pack); empty fields when the build has none.
+// demo pack); empty fields when the build has none. Unpaced: a test that
+// needs the display's pace says so.
 NetGame harness_game();
 // The "level ..." lines of a statistics file.
 std::vector<std::string> stat_level_lines(const std::string &stats);

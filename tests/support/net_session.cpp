@@ -145,8 +145,10 @@ std::string file_or_empty(const std::string &path) {
 }
 
 static std::vector<std::string> side_args(const NetGame &game, const NetSide &side) {
-    return {"-pak",    game.pack,        "-netinput", side.script(),
-            "-record", side.recording(), "-statdump", side.stats()};
+    std::vector<std::string> args = {"-pak",    game.pack,        "-netinput", side.script(),
+                                     "-record", side.recording(), "-statdump", side.stats()};
+    if (game.unpaced) args.push_back("-netunpaced");
+    return args;
 }
 
 bool start_host(GamePeer *peer, const NetGame &game, const NetSide &side, uint16_t port,

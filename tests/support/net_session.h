@@ -38,6 +38,9 @@ struct NetSide {
 struct NetGame {
     std::string program;
     std::string pack;
+    // Both programs with -netunpaced: the scripts' frame times, no display
+    // pace, so a session runs as fast as the two can.
+    bool unpaced = false;
 };
 
 bool start_host(GamePeer *peer, const NetGame &game, const NetSide &side, uint16_t port,

@@ -19,7 +19,8 @@ struct Slot {
     uint8_t way;
     uint16_t size;
     uint64_t due_us;
-    uint64_t arrival; // order of arrival, for telling an overtaking datagram
+    uint64_t queued_us; // when it arrived
+    uint64_t arrival;   // order of arrival, for telling an overtaking datagram
     uint8_t data[UDP_RELAY_MAX_DATAGRAM];
 };
 
@@ -110,6 +111,7 @@ bool queue_copy(UdpRelayState *relay, uint8_t way, const uint8_t *bytes, uint16_
     slot.way = way;
     slot.size = size;
     slot.due_us = now + delay_us(relay);
+    slot.queued_us = now;
     slot.arrival = arrival;
     std::memcpy(slot.data, bytes, size);
     relay->last_queued[way] = index;
@@ -209,8 +211,14 @@ uint64_t send_due(UdpRelayState *relay, uint64_t now) {
             // Counted before it goes, so that a reader who has the datagram
             // finds it counted.
             std::lock_guard<std::mutex> guard(relay->counters_lock);
-            relay->counters.sent[slot.way] += 1;
-            if (overtook) relay->counters.overtaken[slot.way] += 1;
+            UdpRelayCounters &c = relay->counters;
+            c.sent[slot.way] += 1;
+            if (overtook) c.overtaken[slot.way] += 1;
+            uint64_t held = now - slot.queued_us;
+            uint64_t planned = slot.due_us - slot.queued_us;
+            if (c.sent[slot.way] == 1 || held < c.held_least_us[slot.way])
+                c.held_least_us[slot.way] = held;
+            if (planned > c.planned_most_us[slot.way]) c.planned_most_us[slot.way] = planned;
         }
         ssize_t n =
             sendto(fd, slot.data, slot.size, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);

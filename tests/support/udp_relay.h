@@ -28,6 +28,13 @@ struct UdpRelayCounters {
     uint64_t sent[2];
     uint64_t overflowed[2]; // lost because the queue was full (a fault of the setting)
     uint64_t send_failed[2];
+    // The relay's own account of the time it held what it sent: the least
+    // it held one (from its arrival to its going out; a busy machine can
+    // only make this longer) and the most it meant to hold one (the
+    // delay and jitter drawn for it, or the time it took over in a swap).
+    // 0 while nothing was sent.
+    uint64_t held_least_us[2];
+    uint64_t planned_most_us[2];
 };
 
 constexpr uint32_t UDP_RELAY_QUEUE = 2048; // datagrams in flight, both ways together
