@@ -13,6 +13,7 @@
 #include "world/combat.h"
 #include "world/enemy.h"
 #include "world/entity.h"
+#include "world/level_run.h"
 #include "world/player.h"
 #include "world/projectile.h"
 
@@ -145,6 +146,26 @@ TEST_F(HurtRules, ObstacleBreaksWhenItsHealthReachesZeroAndDriftsAwayFromItsAtta
         EXPECT_FLOAT_EQ(crate->x, 150 + 2 * c.drift);
         remove_all_entities();
     }
+}
+
+TEST_F(HurtRules, BossDeathSweepsTheStandingButNotThoseAlreadyDown) {
+    Entity *hero = world.spawn_player_at(0, "Hero", 50, 200);
+    Entity *boss = world.spawn_enemy_at("Thug", 100, 200);
+    boss->boss = 1;
+    boss->health = 1;
+    Entity *standing = world.spawn_enemy_at("Thug", 200, 200);
+    Entity *dead = world.spawn_enemy_at("Thug", 250, 200);
+    dead->health = 0;
+    dead->think = enemy_down;
+    tick_count = 10;
+    enemy_take_damage(boss, hero, 5, 0, 0);
+    EXPECT_TRUE(level_run.level_complete);
+    EXPECT_EQ(standing->health, 20 - 1000000);
+    EXPECT_EQ(standing->think, enemy_knocked_down);
+    EXPECT_EQ(dead->health, 0);
+    EXPECT_EQ(dead->think, enemy_down);
+    EXPECT_EQ(dead->invulnerable_until, 0u);
+    level_run.level_complete = false;
 }
 
 TEST_F(HurtRules, UpperKnocksDownAStandingPlayerWhoseAttackMeetsIt) {
