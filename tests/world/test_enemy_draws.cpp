@@ -87,14 +87,23 @@ struct EnemyDraws : ::testing::Test {
     }
 };
 
-TEST(DesignDraws, TheReferenceGivesTheDesignsOpeningSequence) {
-    Draws draws{RANDOM_START_SEED};
-    EXPECT_EQ(draws.next(), 390629927u);
-    EXPECT_EQ(draws.seed, 2317836195u);
-    EXPECT_EQ(draws.next(), 68103417u);
-    EXPECT_EQ(draws.seed, 754553504u);
-    EXPECT_EQ(draws.next(), 889796784u);
-    EXPECT_EQ(draws.seed, 951082585u);
+TEST_F(EnemyDraws, AResetWorldDrawsTheOpeningSequenceAndTheReferenceKeepsStep) {
+    // reset_world (by the fixture) puts the generator at its start.
+    ASSERT_EQ(random_seed, RANDOM_START_SEED);
+    EXPECT_EQ(random_next(), 390629927u);
+    EXPECT_EQ(random_seed, 2317836195u);
+    EXPECT_EQ(random_next(), 68103417u);
+    EXPECT_EQ(random_seed, 754553504u);
+    EXPECT_EQ(random_next(), 889796784u);
+    EXPECT_EQ(random_seed, 951082585u);
+    // The seeds the cases below pick are only right while the two agree.
+    for (uint32_t start : {1u, 77u, 0x80000000u, 0xFFFFFFFFu}) {
+        random_seed = start;
+        Draws draws{start};
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(random_next(), draws.next()) << start << " " << i;
+        EXPECT_EQ(random_seed, draws.seed);
+    }
 }
 
 TEST_F(EnemyDraws, AFreshWorldsFirstDecisionsTakeTheOpeningDraws) {

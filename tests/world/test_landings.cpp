@@ -90,6 +90,36 @@ TEST_F(Landings, LandingFasterThanTwoBouncesAndSlowerSettles) {
     shake_level = 0;
 }
 
+TEST_F(Landings, ThrownPlayerLandsOnItsFeetOnlyWithJumpAndUpHeldTogether) {
+    struct Case {
+        const char *what;
+        uint32_t held;
+        bool on_feet;
+    } cases[] = {
+        {"jump and up", CONTROL_JUMP | CONTROL_UP, true},
+        {"jump, up and left", CONTROL_JUMP | CONTROL_UP | CONTROL_LEFT, true},
+        {"jump", CONTROL_JUMP, false},
+        {"up", CONTROL_UP, false},
+        {"nothing", 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Entity *hero = about_to_land(true, -1.0f);
+        hero->projectile = 1;
+        hero->landing_damage = 21;
+        world.press(0, c.held, c.held);
+        world.step(2);
+        EXPECT_EQ(hero->projectile, 0);
+        EXPECT_EQ(hero->health, c.on_feet ? 50 : 29);
+        EXPECT_EQ(hero->think, c.on_feet ? player_land_end : player_rise);
+        EXPECT_EQ(player_slots[0].latched & (CONTROL_JUMP | CONTROL_UP),
+                  c.on_feet ? 0u : c.held & (CONTROL_JUMP | CONTROL_UP));
+        world.release(0);
+        remove_all_entities();
+    }
+    shake_level = 0;
+}
+
 TEST_F(Landings, KnockedDownCharactersFlyAwayFromTheirFacingEachThink) {
     // Players 1.0 a think, enemies 1.2; either 2.5 while thrown or blasted.
     struct Case {

@@ -158,7 +158,8 @@ TEST_F(Spawning, BikersRideInFromTheirSide) {
         float scroll;
         int32_t x;
         int32_t direction;
-    } cases[] = {{0.0f, -50, 0}, {0.0f, 400, 1}, {500.0f, -50, 1}};
+    } cases[] = {{0.0f, -50, 0}, {0.0f, 400, 1}, {500.0f, -50, 1},
+                 {0.0f, 0, 1},   {0.0f, -1, 0},  {500.0f, -501, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "scroll " << c.scroll << " x " << c.x);
         scroll_position = c.scroll;

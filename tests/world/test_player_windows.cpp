@@ -149,6 +149,33 @@ TEST_F(PlayerWindows, PushingAwayLetsGoAtTheFirstThinkAfterAHundredTicks) {
     EXPECT_EQ(hero->think, player_main);
 }
 
+TEST_F(PlayerWindows, LandingForgetsTheChargeOfAnAttackHeldThroughAJump) {
+    // Attack pressed at tick 1 and held; let go at tick 421, more than 400
+    // later. Standing all the while that is the charged attack3; a jump made
+    // in between lands with the charge forgotten.
+    for (bool jump : {false, true}) {
+        SCOPED_TRACE(jump ? "jumped" : "stood");
+        Entity *hero = world.spawn_player_at(0, "Hero", 150, 200);
+        press_at(1, CONTROL_ATTACK);
+        ASSERT_EQ(hero->action_time, 1u);
+        world.hold(0, CONTROL_ATTACK);
+        if (jump) {
+            run_through(20);
+            world.press(0, CONTROL_JUMP, CONTROL_ATTACK | CONTROL_JUMP);
+            run_through(21);
+            ASSERT_EQ(hero->think, player_air);
+            world.hold(0, CONTROL_ATTACK);
+            world.step_until([&] { return hero->think == player_main; });
+            EXPECT_EQ(hero->action_time, 0u);
+        }
+        run_through(419);
+        world.release(0);
+        run_through(421);
+        EXPECT_EQ(playing_anim(hero, ANIM_ATTACK3), !jump);
+        remove_all_entities();
+    }
+}
+
 TEST_F(PlayerWindows, NothingIsDoneOnceTheLevelHasEnded) {
     Entity *hero = world.spawn_player_at(0, "Hero", 150, 200);
     level_run.level_ended = true;
