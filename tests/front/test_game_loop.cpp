@@ -127,6 +127,22 @@ TEST_F(GameLoop, NoLivesNoLifeBonusAndNothingTakenAway) {
     EXPECT_EQ(player_slots[0].score, 10500u);
 }
 
+// The life bonus counts every life left from the first: the clear bonus of
+// 10000 and 1000 a life.
+TEST_F(GameLoop, TheLifeBonusPaysAThousandForEachLifeLeft) {
+    struct Case {
+        int32_t lives;
+        uint32_t score;
+    } cases[] = {{0, 10500}, {1, 11500}, {2, 12500}, {5, 15500}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lives);
+        hero_slot(0, c.lives, 500);
+        driver.hold(CONTROL_ATTACK);
+        stage_complete(1);
+        EXPECT_EQ(player_slots[0].score, c.score);
+    }
+}
+
 TEST_F(GameLoop, TheGameOverScreenStaysSixteenHundredTicks) {
     FrameDriver *d = &driver;
     d->ms_per_read = 5; // one tick per frame
