@@ -328,6 +328,23 @@ TEST_F(LevelFile, FrontPanels) {
     EXPECT_EQ(front_panel_table.sprites[0]->centre_x, 0);
 }
 
+TEST_F(LevelFile, TwentySixPanelsAndTwentySixFrontPanels) {
+    std::vector<std::string> lines;
+    std::string letters;
+    for (int i = 0; i < MAX_PANELS; ++i) {
+        lines.push_back("panel p/" + std::to_string(i));
+        letters += char('a' + i);
+    }
+    lines.push_back("order " + letters);
+    for (int i = 0; i < MAX_FRONT_PANELS; ++i)
+        lines.push_back("frontpanel fp/" + std::to_string(i));
+    const Level &level = load(lines);
+    EXPECT_EQ(panel_table.count, 26);
+    EXPECT_EQ(front_panel_table.count, 26);
+    ASSERT_EQ(level.numorder, 26);
+    EXPECT_EQ(level.order[25], 25); // "z", the last panel
+}
+
 TEST_F(LevelFile, PanelAndImageRefusals) {
     std::vector<std::string> many_panels = repeated_lines("panel p/a", MAX_PANELS + 1);
     std::vector<std::string> many_front = with_panels(repeated_lines("frontpanel fp/1", MAX_FRONT_PANELS + 1));
