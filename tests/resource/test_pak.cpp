@@ -394,7 +394,9 @@ TEST_F(PakTest, DiskFilesOfTwoGigabytesOrMoreAreNotServed) {
     write_pack("game.pak", {{"big", "from the pack"}, {"edge", "from the pack"}});
     ASSERT_EQ(truncate_to("big", 0x80000000ll), 0);
     ASSERT_EQ(truncate_to("edge", 0x7fffffffll), 0);
-    EXPECT_EQ(pak_open("big", "game.pak"), -1);
+    int big = pak_open("big", "game.pak");
+    EXPECT_EQ(big, -1);
+    if (big >= 0) pak_close(big);
     int h = pak_open("edge", "game.pak");
     ASSERT_GE(h, 0);
     EXPECT_EQ(pak_seek(h, 0, 2), 0x7fffffff);
