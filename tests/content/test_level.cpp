@@ -197,8 +197,16 @@ TEST_F(LevelFile, AWaitStartsFromAZeroTemplateAndAnItemAfterA2pItemIsForOnePlaye
     know("Bonus", {"name Bonus", "type item"});
     know("Crate", {"name Crate", "type obstacle"});
     const Level &level = load(with_panels({
-        "spawn Crate", "health 7", "coords 1 2 3", "boss 1", "wait", "at 50",
-        "spawn Crate", "2pitem Bonus", "item Bonus", "at 60",
+        "spawn Crate",
+        "health 7",
+        "coords 1 2 3",
+        "boss 1",
+        "wait",
+        "at 50",
+        "spawn Crate",
+        "2pitem Bonus",
+        "item Bonus",
+        "at 60",
     }));
     ASSERT_EQ(level.numspawns, 2);
     const SpawnEntry &wait = level.spawns[0];

@@ -180,7 +180,9 @@ TEST_F(MixerTest, ContributionsAddUpBeforeTheQuarterIsTaken) {
          3,
          5},
         // 129 * 256 * 1 / 64 = 516, and 16-bit 3 at full volume.
-        {"a quiet 8-bit 129 and 3", {{true, 129, 1, 1}, {false, 3, 64, 64}}, 516 - 32768 + 3,
+        {"a quiet 8-bit 129 and 3",
+         {{true, 129, 1, 1}, {false, 3, 64, 64}},
+         516 - 32768 + 3,
          516 - 32768 + 3},
     };
     for (const Case &c : cases) {
