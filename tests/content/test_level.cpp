@@ -197,8 +197,16 @@ TEST_F(LevelFile, AWaitStartsFromAZeroTemplateAndAnItemAfterA2pItemIsForOnePlaye
     know("Bonus", {"name Bonus", "type item"});
     know("Crate", {"name Crate", "type obstacle"});
     const Level &level = load(with_panels({
-        "spawn Crate", "health 7", "coords 1 2 3", "boss 1", "wait", "at 50",
-        "spawn Crate", "2pitem Bonus", "item Bonus", "at 60",
+        "spawn Crate",
+        "health 7",
+        "coords 1 2 3",
+        "boss 1",
+        "wait",
+        "at 50",
+        "spawn Crate",
+        "2pitem Bonus",
+        "item Bonus",
+        "at 60",
     }));
     ASSERT_EQ(level.numspawns, 2);
     const SpawnEntry &wait = level.spawns[0];
@@ -326,6 +334,23 @@ TEST_F(LevelFile, FrontPanels) {
     ASSERT_EQ(front_panel_table.count, 2);
     EXPECT_NE(front_panel_table.sprites[1], nullptr);
     EXPECT_EQ(front_panel_table.sprites[0]->centre_x, 0);
+}
+
+TEST_F(LevelFile, TwentySixPanelsAndTwentySixFrontPanels) {
+    std::vector<std::string> lines;
+    std::string letters;
+    for (int i = 0; i < MAX_PANELS; ++i) {
+        lines.push_back("panel p/" + std::to_string(i));
+        letters += char('a' + i);
+    }
+    lines.push_back("order " + letters);
+    for (int i = 0; i < MAX_FRONT_PANELS; ++i)
+        lines.push_back("frontpanel fp/" + std::to_string(i));
+    const Level &level = load(lines);
+    EXPECT_EQ(panel_table.count, 26);
+    EXPECT_EQ(front_panel_table.count, 26);
+    ASSERT_EQ(level.numorder, 26);
+    EXPECT_EQ(level.order[25], 25); // "z", the last panel
 }
 
 TEST_F(LevelFile, PanelAndImageRefusals) {

@@ -104,6 +104,17 @@ TEST_F(ModelList, NamesAreCutToTwentyAndTheFirstEntryOfANameWins) {
     EXPECT_EQ(find_known_model(""), nullptr);
 }
 
+TEST_F(ModelList, ListPathsAreCutTo127Characters) {
+    // "m/" and 125 more: a path of exactly 127 characters, read whole.
+    const std::string path127 = "m/" + std::string(121, 'h') + ".txt";
+    ASSERT_EQ(path127.size(), 127u);
+    files.model(path127, {"name Hero", "type player"});
+    const std::string long_path = "m/" + std::string(140, 'g');
+    write_and_load({"load Hero " + path127, "know Ghost " + long_path});
+    ASSERT_NE(find_model("Hero"), nullptr);
+    EXPECT_EQ(std::string(find_known_model("Ghost")), long_path.substr(0, 127));
+}
+
 TEST_F(ModelList, ForgetMovesTheLastEntryIntoTheGap) {
     cache_model("A", "a.txt");
     cache_model("B", "b.txt");

@@ -370,4 +370,36 @@ TEST_F(AnimGif, DamagedFilesEndSafely) {
     }
 }
 
+// A control extension's fields are the first four bytes of each sub-block
+// that holds four or more; one of three bytes holds no fields and changes
+// nothing, and the last sub-block with fields wins.
+TEST_F(AnimGif, ControlFieldsComeFromSubBlocksOfFourBytesOrMore) {
+    RawGif gif;
+    gif.header(4, 1, 7).colours(256);
+    gif.extension(0xF9, {std::string("\x01\x05\x00", 3)});
+    frame(gif, 0, 0, 4, 1, filled(4, 1));
+    gif.extension(0xF9, {control_block(1, 7, 3), std::string("\x00\x09\x00", 3)});
+    frame(gif, 0, 0, 4, 1, {3, 2, 3, 2});
+    gif.extension(0xF9, {control_block(0, 4, 0), control_block(1, 8, 5) + "xy"});
+    frame(gif, 0, 0, 4, 1, {5, 3, 5, 3});
+    gif.trailer();
+    write("gce.gif", gif.bytes);
+
+    ASSERT_TRUE(anim_open("gce.gif", nullptr));
+    ScreenPtr screen = make_screen(4, 1, 7);
+    int32_t delay = 0;
+    ASSERT_EQ(next(screen.get(), &delay), ANIM_FRAME);
+    EXPECT_EQ(delay, 1);
+    EXPECT_EQ(anim_reader.transparent, -1);
+    EXPECT_EQ(screen_rows(screen.get())[0], "1111");
+    ASSERT_EQ(next(screen.get(), &delay), ANIM_FRAME);
+    EXPECT_EQ(delay, 7);
+    EXPECT_EQ(anim_reader.transparent, 3);
+    EXPECT_EQ(screen_rows(screen.get())[0], "1212");
+    ASSERT_EQ(next(screen.get(), &delay), ANIM_FRAME);
+    EXPECT_EQ(delay, 8);
+    EXPECT_EQ(anim_reader.transparent, 5);
+    EXPECT_EQ(screen_rows(screen.get())[0], "1313");
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include "platform/video.h"
 #include "resource/pak.h"
 #include "support/gif_builder.h"
+#include "support/pack_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -254,6 +255,22 @@ TEST_F(RemapTest, NoTableIsAddedWhenItCannotBeMade) {
         }
         EXPECT_EQ(pak_handles_in_use(), 0);
     }
+}
+
+// In a pack, names are found without regard to case: one image named in two
+// ways is the same image, and no table is made from it with itself.
+TEST_F(RemapTest, OneImageNamedInTwoCasesIsRefusedFromThePack) {
+    write_pack("test.pak", {{"chars/base.gif", make_simple_gif(2, 1, {1, 2}, 256)},
+                            {"chars/red.gif", make_simple_gif(2, 1, {5, 6}, 256)}});
+    std::snprintf(pack_path, sizeof pack_path, "%s", "test.pak");
+    EXPECT_FALSE(make_remap(&model, "chars/base", "CHARS/BASE"));
+    EXPECT_EQ(model.remaps[0], nullptr);
+    // The same pack with two images gives its table.
+    ASSERT_TRUE(make_remap(&model, "chars/base", "CHARS/RED"));
+    ASSERT_NE(model.remaps[0], nullptr);
+    EXPECT_EQ(model.remaps[0]->map[1], 5);
+    EXPECT_EQ(model.remaps[0]->map[2], 6);
+    EXPECT_EQ(pak_handles_in_use(), 0);
 }
 
 } // namespace

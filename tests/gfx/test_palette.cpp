@@ -152,4 +152,38 @@ TEST(NamedColours, AreTheNearestEntriesOfThePalette) {
     EXPECT_EQ(colour_white, 43);
 }
 
+// Each named colour is the entry nearest to its own exact colour: with that
+// colour at a late index and, before it, every colour one step away on one
+// channel, only the exact one is nearest; a target off by a step or more in
+// any channel would pick one of the neighbours.
+TEST(NamedColours, AreFoundForTheirExactColours) {
+    struct Case {
+        const char *name;
+        const uint8_t *found;
+        int r, g, b;
+    } cases[] = {
+        {"black", &colour_black, 0, 0, 0},       {"red", &colour_red, 255, 0, 0},
+        {"orange", &colour_orange, 255, 150, 0}, {"gold", &colour_gold, 248, 184, 64},
+        {"white", &colour_white, 255, 255, 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Palette palette = flat_palette(128, 128, 128);
+        int next = 10;
+        const int exact[3] = {c.r, c.g, c.b};
+        for (int channel = 0; channel < 3; ++channel)
+            for (int step : {-1, 1}) {
+                int value = exact[channel] + step;
+                if (value < 0 || value > 255) continue;
+                for (int k = 0; k < 3; ++k)
+                    palette.rgb[next * 3 + k] = uint8_t(k == channel ? value : exact[k]);
+                ++next;
+            }
+        for (int k = 0; k < 3; ++k)
+            palette.rgb[200 * 3 + k] = uint8_t(exact[k]);
+        find_named_colours(&palette);
+        EXPECT_EQ(*c.found, 200);
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "resource/pak.h"
@@ -29,6 +30,12 @@ std::string fetch(const char *path, const char *pack) {
     std::string out = read_all(h);
     EXPECT_EQ(pak_close(h), 0);
     return out;
+}
+
+// A file of `size` bytes that takes no room on disk.
+int truncate_to(const char *path, long long size) {
+    write_file(path, "");
+    return truncate(path, off_t(size));
 }
 
 std::string hundred_bytes() {
@@ -378,6 +385,27 @@ TEST_F(PakTest, TheDirectoryEndsAtAnEntryBlockOfFewerThanThirteenBytes) {
         // The entries before it are found all the same.
         EXPECT_EQ(fetch("second", "short.pak"), "22");
     }
+}
+
+// Sizes and positions are handed out as int: a file on disk of 2 GB or more
+// does not open (and the pack's entry of its name does not stand in for it);
+// one byte less does. Sparse files: nothing is written.
+TEST_F(PakTest, DiskFilesOfTwoGigabytesOrMoreAreNotServed) {
+    write_pack("game.pak", {{"big", "from the pack"}, {"edge", "from the pack"}});
+    ASSERT_EQ(truncate_to("big", 0x80000000ll), 0);
+    ASSERT_EQ(truncate_to("edge", 0x7fffffffll), 0);
+    int big = pak_open("big", "game.pak");
+    EXPECT_EQ(big, -1);
+    if (big >= 0) pak_close(big);
+    int h = pak_open("edge", "game.pak");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(pak_seek(h, 0, 2), 0x7fffffff);
+    char byte = 1;
+    EXPECT_EQ(pak_seek(h, -1, 2), 0x7ffffffe);
+    EXPECT_EQ(pak_read(h, &byte, 1), 1);
+    EXPECT_EQ(byte, 0);
+    EXPECT_EQ(pak_read(h, &byte, 1), 0);
+    EXPECT_EQ(pak_close(h), 0);
 }
 
 } // namespace

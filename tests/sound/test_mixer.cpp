@@ -155,6 +155,54 @@ TEST_F(MixerTest, EightBitValuesAtFullAndHalfVolume) {
     }
 }
 
+// Every channel's contribution goes into the accumulator whole; the quarter
+// is taken of the sum once, so small contributions that would each vanish
+// when quartered on their own still add up.
+TEST_F(MixerTest, ContributionsAddUpBeforeTheQuarterIsTaken) {
+    struct Source {
+        bool eight_bit;
+        int32_t value;
+        int32_t left, right;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Source> sources;
+        int32_t left, right; // sums of the contributions
+    } cases[] = {
+        {"four of 1",
+         {{false, 1, 64, 64}, {false, 1, 64, 64}, {false, 1, 64, 64}, {false, 1, 64, 64}},
+         4,
+         4},
+        // 8-bit 128 is silence at any volume: 128 * 256 * 64 / 64 - 32768.
+        {"3 and an 8-bit silence", {{false, 3, 64, 64}, {true, 128, 64, 64}}, 3, 3},
+        {"3 on one side, 5 on the other",
+         {{false, 3, 64, 64}, {true, 128, 64, 64}, {false, 2, 0, 64}},
+         3,
+         5},
+        // 129 * 256 * 1 / 64 = 516, and 16-bit 3 at full volume.
+        {"a quiet 8-bit 129 and 3",
+         {{true, 129, 1, 1}, {false, 3, 64, 64}},
+         516 - 32768 + 3,
+         516 - 32768 + 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> channels;
+        for (const Source &s : c.sources) {
+            int32_t id = s.eight_bit ? load8(std::vector<uint8_t>(100, uint8_t(s.value)))
+                                     : load16(std::vector<int16_t>(100, int16_t(s.value)));
+            int32_t channel = play_sample(id, 0, s.left, s.right, 100);
+            ASSERT_GE(channel, 0);
+            channels.push_back(channel);
+        }
+        std::vector<int16_t> out = mix(1);
+        EXPECT_EQ(out[0], output_of(c.left));
+        EXPECT_EQ(out[1], output_of(c.right));
+        for (int32_t channel : channels)
+            stop_channel(channel);
+    }
+}
+
 TEST_F(MixerTest, SixteenBitScalingTruncatesTowardZeroPerSide) {
     int32_t id = load16(std::vector<int16_t>(100, -101));
     ASSERT_EQ(play_sample(id, 0, 32, 1, 100), 5);

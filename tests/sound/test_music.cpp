@@ -334,6 +334,34 @@ TEST_F(MusicTest, VolumesScaleEachSideAndLowRatesRepeatSamples) {
     }
 }
 
+// At a rate whose step is no whole number of samples the position's
+// fraction carries from one buffer into the next: the samples played are
+// those of one continuous position, 2972/4096 of a sample a frame at 32000 Hz.
+TEST_F(MusicTest, ThePositionsFractionCarriesIntoTheNextBuffer) {
+    MusicFileHeader h;
+    h.sample_rate = 32000;
+    std::string data = noise_bytes(MUSIC_READ_SIZE + 100, 777);
+    std::vector<int16_t> expected = decode_fresh(data);
+    ASSERT_EQ(open(music_file(h, data), false), 1);
+    ASSERT_EQ(music_stream.step.load(), 2972u);
+    music_update();
+    ASSERT_EQ(samples_in(1), uint32_t(MUSIC_BUFFER_SAMPLES));
+    ASSERT_EQ(samples_in(2), 200u);
+    // 22581 * 2972 is the first position past 16384 samples; then 200
+    // frames of the second buffer.
+    const int32_t frames = 22581 + 200;
+    std::vector<int16_t> out = mix(frames);
+    int32_t wrong = 0, first_wrong = -1;
+    for (int32_t f = 0; f < frames; ++f) {
+        int32_t v = expected[size_t((int64_t{f} * 2972) >> 12)];
+        if (out[2 * size_t(f)] != output_of(v) || out[2 * size_t(f) + 1] != output_of(v)) {
+            if (first_wrong < 0) first_wrong = f;
+            ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "from frame " << first_wrong;
+}
+
 TEST_F(MusicTest, SetVolumeClamps) {
     const int32_t cases[][4] = {{600, -5, 512, 0}, {64, 512, 64, 512}, {0, 513, 0, 512}};
     for (const auto &c : cases) {
