@@ -14,6 +14,7 @@
 #include "gfx/image.h"
 #include "gfx/screen.h"
 #include "platform/controls.h"
+#include "support/brawl_builder.h"
 #include "support/demo_builder.h"
 #include "support/game_run.h"
 #include "support/png_reader.h"
@@ -40,18 +41,6 @@ void into_first_level(DemoBuilder &demo) {
     demo.idle(30).tap(CONTROL_ATTACK, 60); // and takes the hero shown
 }
 
-// A player's minute: walking on, punching, jumping in, stepping back.
-void fight(DemoBuilder &demo, int seconds) {
-    uint32_t frames = demo.size() + uint32_t(seconds) * 50;
-    while (demo.size() < frames) {
-        demo.hold(CONTROL_RIGHT, 30);
-        demo.taps(CONTROL_ATTACK, 6, 5);
-        demo.hold(CONTROL_LEFT | CONTROL_UP, 8);
-        demo.taps(CONTROL_ATTACK, 4, 5);
-        demo.hold(CONTROL_DOWN, 8);
-        demo.tap(CONTROL_JUMP, 6).tap(CONTROL_ATTACK, 20);
-    }
-}
 
 struct Runs {
     GameRun first, second;
@@ -150,7 +139,7 @@ TEST_F(DemoRunTest, FromTheLogoIntoTheFirstLevelAndAMinuteOfFighting) {
     DemoBuilder demo;
     into_first_level(demo);
     demo.idle(50).shot(10); // the level as it opens
-    fight(demo, 60);
+    add_fight(demo, 60);
     demo.shot(10);
     // The pause menu's "End game" ends the level (and with it the game).
     demo.tap(CONTROL_START, 10).tap(CONTROL_DOWN, 10).tap(CONTROL_ATTACK, 100);
@@ -243,7 +232,7 @@ TEST_F(DemoRunTest, LosingEveryLifeLeadsToTheGameOverScreen) {
 TEST_F(DemoRunTest, WarpPlaysOneLevelWithTheChosenHeroThenTheTitle) {
     DemoBuilder demo;
     demo.idle(100);
-    fight(demo, 10);
+    add_fight(demo, 10);
     demo.tap(CONTROL_START, 10).tap(CONTROL_DOWN, 10).tap(CONTROL_ATTACK, 10);
     // After the level: the title screen, which opens with its intro.
     demo.idle(200).tap(CONTROL_START, 60).shot(10);
@@ -278,7 +267,7 @@ TEST_F(DemoRunTest, WarpPlaysOneLevelWithTheChosenHeroThenTheTitle) {
 TEST_F(DemoRunTest, PlayedInRealTimeTheRunIsTheSameAsTheTimeDemo) {
     DemoBuilder demo;
     into_first_level(demo);
-    fight(demo, 4);
+    add_fight(demo, 4);
     demo.tap(CONTROL_START, 10).tap(CONTROL_DOWN, 10).tap(CONTROL_ATTACK, 30);
     ScratchDir one, two;
     demo.write(one.file("real.dem"));

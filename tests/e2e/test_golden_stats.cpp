@@ -25,18 +25,6 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
 bool file_exists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -86,7 +74,7 @@ void expect_golden(const std::string &name, const GameRun &run) {
     EXPECT_TRUE(expected == run.stats)
         << "the statistics differ from " << path
         << " (a deliberate rule change rewrites it with SCRAPWICK_UPDATE_GOLDEN=1):\n"
-        << describe_difference(lines_of(expected), lines_of(run.stats));
+        << describe_difference(text_lines(expected), text_lines(run.stats));
 }
 
 // The demo as a time demo in a fresh directory (no settings file), with
@@ -132,18 +120,6 @@ void end_game(DemoBuilder &demo) {
     demo.tap(CONTROL_START, 10).tap(CONTROL_DOWN, 10).tap(CONTROL_ATTACK, 100);
 }
 
-// Walking on, punching, jumping in, stepping back.
-void fight(DemoBuilder &demo, int seconds) {
-    uint32_t frames = demo.size() + uint32_t(seconds) * 50;
-    while (demo.size() < frames) {
-        demo.hold(CONTROL_RIGHT, 30);
-        demo.taps(CONTROL_ATTACK, 6, 5);
-        demo.hold(CONTROL_LEFT | CONTROL_UP, 8);
-        demo.taps(CONTROL_ATTACK, 4, 5);
-        demo.hold(CONTROL_DOWN, 8);
-        demo.tap(CONTROL_JUMP, 6).tap(CONTROL_ATTACK, 20);
-    }
-}
 
 // Across a one-screen arena and back, up and down, a three-punch combo
 // after every step: whoever stands in the way is hit.
@@ -215,7 +191,7 @@ TEST_F(GoldenStats, MenusOptionsAGameAndQuit) {
     to_player_select(demo);
     demo.idle(30).tap(CONTROL_ATTACK, 30); // player 1 joins
     demo.idle(30).tap(CONTROL_ATTACK, 60); // and takes Rex
-    fight(demo, 30);
+    add_fight(demo, 30);
     end_game(demo);
     demo.idle(600); // the game-over screen, then the title
     demo.tap(CONTROL_START, 30).taps(CONTROL_DOWN, 3, 10).tap(CONTROL_ATTACK, 10); // "Quit"
@@ -240,7 +216,7 @@ TEST_F(GoldenStats, TwoPlayersInTheStreet) {
     demo.idle(10).tap(0, 20, CONTROL_RIGHT);
     demo.tap(CONTROL_ATTACK, 20, CONTROL_ATTACK).idle(60);
     const uint32_t level_from = demo.size();
-    fight(demo, 40);
+    add_fight(demo, 40);
     DemoBuilder second;
     add_brawl(second, int(demo.size() - level_from), CONTROL_RIGHT);
     demo.second_player(second, level_from);

@@ -324,18 +324,6 @@ void write_quiet_settings(const std::string &dir) {
     settings = saved;
 }
 
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
 // The stage-complete heading as the engine draws it on its black screen.
 std::vector<uint8_t> stage_heading(int stage) {
     return large_text_picture(75, 60, "Stage " + std::to_string(stage) + " complete!");
@@ -354,7 +342,7 @@ TEST(Playthrough, TheEasySetIsFinishedAndPlaysBackAsRecorded) {
                          << read_file(record.file("player.log"));
 
     const std::string recorded = read_file(record.file("stats.txt"));
-    std::vector<std::string> lines = lines_of(recorded);
+    std::vector<std::string> lines = text_lines(recorded);
     ASSERT_EQ(lines.size(), size_t(EASY_LEVELS) + 1) << recorded;
     const char *const paths[EASY_LEVELS] = {"data/levels/street_easy.txt", "data/levels/lift.txt",
                                             "data/levels/palace.txt"};

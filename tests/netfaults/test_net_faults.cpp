@@ -171,6 +171,16 @@ void send_one_noise(int fd, const sockaddr_in &to, std::mt19937 &random, int i,
         sent->fetch_add(1);
 }
 
+// A UDP socket for the noise and the host's IPv4 loopback address at `port`;
+// -1 when no socket could be had.
+int noise_socket(uint16_t port, sockaddr_in *to) {
+    *to = sockaddr_in{};
+    to->sin_family = AF_INET;
+    to->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to->sin_port = htons(port);
+    return socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+}
+
 // Sends `count` datagrams of random sizes (0 to 1500 bytes) to the port, at
 // most `per_frame` of them for each record the host's recording has gained
 // since `from_frame` (so the host, which reads its socket every frame, is
@@ -180,12 +190,9 @@ void send_one_noise(int fd, const sockaddr_in &to, std::mt19937 &random, int i,
 void send_noise(uint16_t port, uint32_t seed, int count, const std::string &recording,
                 long long from_frame, long long to_frame, int per_frame, double seconds,
                 std::atomic<int> *sent) {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
     sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
+    int fd = noise_socket(port, &to);
+    if (fd < 0) return;
     std::mt19937 random(seed);
     auto start = std::chrono::steady_clock::now();
     // From where the host is now, if it is past `from_frame`: no burst.
@@ -206,12 +213,9 @@ void send_noise(uint16_t port, uint32_t seed, int count, const std::string &reco
 // The same while the host waits for its guest: `per_second` a second.
 void send_noise_paced(uint16_t port, uint32_t seed, int count, int per_second,
                       std::atomic<int> *sent) {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
     sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
+    int fd = noise_socket(port, &to);
+    if (fd < 0) return;
     std::mt19937 random(seed);
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {

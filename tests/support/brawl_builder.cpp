@@ -23,3 +23,15 @@ void add_brawl(DemoBuilder &demo, int count, uint32_t forward) {
         demo.hold(held);
     }
 }
+
+void add_fight(DemoBuilder &demo, int seconds) {
+    uint32_t frames = demo.size() + uint32_t(seconds) * 50;
+    while (demo.size() < frames) {
+        demo.hold(CONTROL_RIGHT, 30);
+        demo.taps(CONTROL_ATTACK, 6, 5);
+        demo.hold(CONTROL_LEFT | CONTROL_UP, 8);
+        demo.taps(CONTROL_ATTACK, 4, 5);
+        demo.hold(CONTROL_DOWN, 8);
+        demo.tap(CONTROL_JUMP, 6).tap(CONTROL_ATTACK, 20);
+    }
+}

@@ -14,16 +14,20 @@
 #include "gfx/screen.h"
 #include "gfx/sprite_queue.h"
 
-std::vector<std::string> GameRun::stat_lines() const {
+std::vector<std::string> text_lines(const std::string &text) {
     std::vector<std::string> lines;
     size_t at = 0;
-    while (at < stats.size()) {
-        size_t end = stats.find('\n', at);
-        if (end == std::string::npos) end = stats.size();
-        lines.push_back(stats.substr(at, end - at));
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
     return lines;
+}
+
+std::vector<std::string> GameRun::stat_lines() const {
+    return text_lines(stats);
 }
 
 std::string demo_pack_path() {

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The lines of a text, without their line ends (a last line without one
+// counts too).
+std::vector<std::string> text_lines(const std::string &text);
+
 struct GameRun {
     int status = -1;    // exit status; -1: did not run or was killed
     std::string output; // standard output and error
