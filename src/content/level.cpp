@@ -11,6 +11,7 @@
 #include "gfx/effects.h"
 #include "gfx/image.h"
 #include "gfx/screen.h"
+#include "resource/pak.h"
 #include "resource/script.h"
 #include "sound/music.h"
 
@@ -191,6 +192,28 @@ void unload_level() {
     scroll_position = 0.0f;
 }
 
+bool level_path_in_pack(const char *path) {
+    if (!path || !path[0] || path[0] == '/') return false;
+    if (std::strchr(path, '\\')) return false;
+    if (path[1] == ':') return false; // a drive letter
+    for (const char *part = path; *part;) {
+        const char *end = std::strchr(part, '/');
+        size_t length = end ? size_t(end - part) : std::strlen(part);
+        if (length == 2 && part[0] == '.' && part[1] == '.') return false;
+        if (!end) break;
+        part = end + 1;
+    }
+    return true;
+}
+
+int64_t level_file_size(const char *path) {
+    int handle = pak_open(path, pack_path);
+    if (handle < 0) return -1;
+    int size = pak_seek(handle, 0, 2);
+    pak_close(handle);
+    return size;
+}
+
 void load_level(const char *path) {
     unload_level();
     clear_template();
@@ -202,6 +225,10 @@ void load_level(const char *path) {
     char file[SCRIPT_ARG_BUFFER_SIZE];
     script_copy_text(file, sizeof file, path);
     script_copy_text(level->path, sizeof level->path, file);
+    int64_t size = level_file_size(file);
+    if (size > LEVEL_FILE_LIMIT)
+        fatal_error("Level file '%s' has %lld bytes, more than the %lld a level file may have!",
+                    file, static_cast<long long>(size), static_cast<long long>(LEVEL_FILE_LIMIT));
     ScriptGuard script(script_read_file(file, SCRIPT_MESSAGES_LEVEL_FILE));
     LevelLoad l{level, file, script.text(), 0};
     for (; l.position < script.size(); l.position = script_next_line(l.text, script.size(), l.position)) {

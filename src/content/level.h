@@ -11,6 +11,9 @@ constexpr int32_t MAX_ORDER = 1000;
 constexpr int32_t MAX_HOLES = 20;
 constexpr int32_t LEVEL_MUSIC_LENGTH = 255;
 constexpr int32_t LEVEL_PATH_LENGTH = 255;
+// Bytes a level file may have: it is read whole, and the largest level the
+// tables above can describe is a small fraction of this.
+constexpr int64_t LEVEL_FILE_LIMIT = 4 << 20;
 
 // Scroll directions.
 constexpr int32_t DIRECTION_RIGHT = 0;
@@ -66,7 +69,16 @@ extern float scroll_position;
 // Unloads the previous level and loads the level file at `path`: record,
 // background with palette and colour tables, panels, water, music, spawn
 // entries and the models they name. Every failure ends in fatal_error.
+// A level file beyond LEVEL_FILE_LIMIT ends in fatal_error before it is read.
 void load_level(const char *path);
+
+// Whether `path` names a file inside the pack's tree: relative, "/"
+// separated, with no ".." part, no backslash and no drive letter. Levels
+// named by a played demo or by a network game's host must be.
+bool level_path_in_pack(const char *path);
+// The size of the level file at `path` as load_level finds it (a file on
+// disk first, then the pack), without reading it; -1 when it is not found.
+int64_t level_file_size(const char *path);
 
 // Frees the level record, panels, front panels, water texture, background
 // and colour tables; scroll_position back to 0. Safe to call when nothing is

@@ -12,6 +12,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "content/level.h"
+#include "core/escape.h"
 #include "core/fatal.h"
 #include "core/globals.h"
 #include "core/settings.h"
@@ -125,6 +127,28 @@ WarpChoice choose_net_warp(const CommandLine &line, const NetAgreement &agreed) 
                      option.played ? option.played : "the host gave none");
     }
     return choice;
+}
+
+const char *warp_problem(const WarpChoice &choice, const char *source, char *out,
+                         uint32_t size) {
+    if (!choice.warp) return nullptr;
+    char shown[4 * LEVEL_PATH_LENGTH + 1];
+    escape_text(choice.warp, shown, sizeof shown);
+    if (source && !level_path_in_pack(choice.warp)) {
+        std::snprintf(out, size, "%s gives -warp '%s', which is no level path inside the pack",
+                      source, shown);
+        return out;
+    }
+    int64_t bytes = level_file_size(choice.warp);
+    if (bytes > LEVEL_FILE_LIMIT) {
+        std::snprintf(out, size,
+                      "%s%s-warp level file '%s' has %lld bytes, more than the %lld a level file "
+                      "may have",
+                      source ? source : "", source ? ": its " : "The ", shown,
+                      static_cast<long long>(bytes), static_cast<long long>(LEVEL_FILE_LIMIT));
+        return out;
+    }
+    return nullptr;
 }
 
 bool warn_of_other_pack(const DemoHeader &played, const char *demo_path, const char *pack) {
@@ -431,6 +455,26 @@ int program_main(int argc, char **argv) {
     if (demo_mode() == DEMO_PLAYING || demo_mode() == DEMO_TIMING) {
         set_frame_pacing(false);
         set_scene_wait(no_wait);
+    }
+    // A level named by a demo or by the host is checked before anything
+    // reads it; the command line's own -warp may name any file on disk.
+    char warp_source[1100] = "";
+    if (warp.warp && warp.warp != line.warp_path) {
+        char shown[4 * LEVEL_PATH_LENGTH + 1];
+        if (network) {
+            escape_text(agreed.peer, shown, sizeof shown);
+            std::snprintf(warp_source, sizeof warp_source, "The host at %s", shown);
+        } else {
+            escape_text(line.demo_path, shown, sizeof shown);
+            std::snprintf(warp_source, sizeof warp_source, "Demo file '%s'", shown);
+        }
+    }
+    char refused[2400];
+    if (warp_problem(warp, warp_source[0] ? warp_source : nullptr, refused, sizeof refused)) {
+        std::printf("%s!\n", refused);
+        stats_close();
+        net_close();
+        return 1;
     }
     set_fullscreen(line.fullscreen);
     if (line.fractional) set_fractional_scaling(true);

@@ -62,6 +62,14 @@ WarpChoice choose_warp(const CommandLine &line, const DemoHeader &played, const 
 // gave otherwise.
 struct NetAgreement;
 WarpChoice choose_net_warp(const CommandLine &line, const NetAgreement &agreed);
+// Null when the run may warp to `choice.warp`; else the message that refuses
+// it, without the newline. A level that came from elsewhere than the command
+// line (`source` names it: the played demo file or the host; null for the
+// command line) must be a path inside the pack (level_path_in_pack); and no
+// warp's level file may be larger than a level file may be. A file that is
+// not found is left to the level loader's own message.
+const char *warp_problem(const WarpChoice &choice, const char *source, char *out,
+                         uint32_t size);
 // Warns on standard error when `pack` is not the pack a played demo of the
 // second version was recorded with (its size or hash differ, or it cannot be
 // read); true when it warned.
