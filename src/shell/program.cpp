@@ -129,8 +129,7 @@ WarpChoice choose_net_warp(const CommandLine &line, const NetAgreement &agreed) 
     return choice;
 }
 
-const char *warp_problem(const WarpChoice &choice, const char *source, char *out,
-                         uint32_t size) {
+const char *warp_problem(const WarpChoice &choice, const char *source, char *out, uint32_t size) {
     if (!choice.warp) return nullptr;
     char shown[4 * LEVEL_PATH_LENGTH + 1];
     escape_text(choice.warp, shown, sizeof shown);

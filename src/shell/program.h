@@ -68,8 +68,7 @@ WarpChoice choose_net_warp(const CommandLine &line, const NetAgreement &agreed);
 // command line) must be a path inside the pack (level_path_in_pack); and no
 // warp's level file may be larger than a level file may be. A file that is
 // not found is left to the level loader's own message.
-const char *warp_problem(const WarpChoice &choice, const char *source, char *out,
-                         uint32_t size);
+const char *warp_problem(const WarpChoice &choice, const char *source, char *out, uint32_t size);
 // Warns on standard error when `pack` is not the pack a played demo of the
 // second version was recorded with (its size or hash differ, or it cannot be
 // read); true when it warned.
