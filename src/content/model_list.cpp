@@ -5,6 +5,7 @@
 #include <new>
 
 #include "content/script_guard.h"
+#include "core/escape.h"
 #include "core/fatal.h"
 #include "gfx/background.h"
 #include "resource/script.h"
@@ -61,7 +62,8 @@ void load_model_list() {
 void cache_model(const char *name, const char *path) {
     if (known_model_count >= MAX_KNOWN_MODELS)
         fatal_error("Too many models, unable to cache '%s'", name);
-    std::printf("Cacheing '%s'\n", name);
+    char shown[4 * SCRIPT_ARG_BUFFER_SIZE];
+    std::printf("Cacheing '%s'\n", escape_text(name, shown, sizeof shown));
     std::fflush(stdout);
     KnownModel *entry = new (std::nothrow) KnownModel{};
     if (!entry) fatal_error("Out of memory cacheing '%s'", name);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/escape.h"
+
 char shutdown_message[MESSAGE_BUFFER_SIZE];
 char debug_text[MESSAGE_BUFFER_SIZE];
 int32_t debug_expiry = -1;
@@ -60,11 +62,40 @@ static void add_place_and_newline() {
     std::exit(status);
 }
 
+// A fatal message names files, commands and values from content, which may
+// hold any byte: control bytes become \xHH so that none reaches the terminal.
+// A control byte the message's own format holds before its closing newlines
+// (a line break, a tab) is kept, and so are the newlines at the end.
+static void escape_message(const char *format) {
+    char message[MESSAGE_BUFFER_SIZE];
+    std::memcpy(message, shutdown_message, sizeof message);
+    size_t format_body = std::strlen(format);
+    while (format_body > 0 && format[format_body - 1] == '\n')
+        --format_body;
+    size_t end = std::strlen(message);
+    while (end > 0 && message[end - 1] == '\n')
+        --end;
+    size_t at = 0;
+    for (size_t i = 0; message[i]; ++i) {
+        unsigned char c = static_cast<unsigned char>(message[i]);
+        bool keep =
+            !is_escaped_byte(c) || std::memchr(format, c, format_body) || (c == '\n' && i >= end);
+        char piece[5] = {static_cast<char>(c), 0};
+        if (!keep) std::snprintf(piece, sizeof piece, "\\x%02x", c);
+        size_t length = std::strlen(piece);
+        if (at + length >= sizeof shutdown_message) break;
+        std::memcpy(shutdown_message + at, piece, length);
+        at += length;
+    }
+    shutdown_message[at] = 0;
+}
+
 void fatal_error(const char *format, ...) {
     va_list args;
     va_start(args, format);
     std::vsnprintf(shutdown_message, sizeof shutdown_message, format, args);
     va_end(args);
+    escape_message(format);
     if (error_place) add_place_and_newline();
     if (error_report) {
         ErrorReport report = error_report;

@@ -23,6 +23,7 @@
 #include "content/model.h"
 #include "content/model_list.h"
 #include "content/script_guard.h"
+#include "core/escape.h"
 #include "core/fatal.h"
 #include "core/globals.h"
 #include "core/settings.h"
@@ -329,10 +330,9 @@ int run_lint(int argc, char **argv) {
     bool any_error = false;
     for (const FileReport &r : reports) {
         if (!r.checked) continue; // never read (a listed file the list did not reach)
-        if (r.failed)
-            std::printf("%s\n", r.text.c_str());
-        else
-            std::printf("ok %s\n", r.path.c_str());
+        std::string shown(4 * (r.failed ? r.text : r.path).size() + 1, '\0');
+        escape_text((r.failed ? r.text : r.path).c_str(), shown.data(), shown.size());
+        std::printf(r.failed ? "%s\n" : "ok %s\n", shown.c_str());
         any_error = any_error || r.failed;
     }
     std::fflush(stdout);

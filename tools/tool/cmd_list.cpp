@@ -4,6 +4,7 @@
 // standard error, and the status is 1.
 #include <cstdio>
 
+#include "core/escape.h"
 #include "pack_check.h"
 #include "tool.h"
 #include "tool_common.h"
@@ -18,7 +19,8 @@ int run_list(int argc, char **argv) {
         char name[sizeof entry.name];
         for (size_t i = 0; i < sizeof name; ++i)
             name[i] = entry.name[i] == '\\' ? '/' : entry.name[i];
-        std::printf("%u\t%s\n", entry.readable_size, name);
+        char shown[4 * sizeof name];
+        std::printf("%u\t%s\n", entry.readable_size, escape_text(name, shown, sizeof shown));
     }
     if (std::fflush(stdout) != 0) return tool_fail("list: cannot write the listing");
     return report_pack_damage("list", argv[1], contents);

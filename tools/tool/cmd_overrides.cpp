@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/escape.h"
 #include "resource/pak.h"
 #include "tool.h"
 #include "tool_common.h"
@@ -75,8 +76,11 @@ int run_overrides(int argc, char **argv) {
         return tool_fail("overrides: '%s' is not a readable pack file", pak);
     int pack_fd = open(pak, O_RDONLY | O_CLOEXEC);
     if (pack_fd < 0) return tool_fail("overrides: cannot open '%s'", pak);
-    for (const Override &o : found)
-        std::printf("%s %s\n", same_bytes(o, pack_fd) ? "same" : "differs", o.path.c_str());
+    for (const Override &o : found) {
+        std::string shown(4 * o.path.size() + 1, '\0');
+        escape_text(o.path.c_str(), shown.data(), shown.size());
+        std::printf("%s %s\n", same_bytes(o, pack_fd) ? "same" : "differs", shown.c_str());
+    }
     close(pack_fd);
     if (std::fflush(stdout) != 0) return tool_fail("overrides: cannot write the listing");
     return 0;

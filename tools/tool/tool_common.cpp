@@ -1,16 +1,19 @@
 #include "tool_common.h"
 
+#include "core/escape.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 int tool_fail(const char *format, ...) {
-    std::fputs("scrapwick-tool: ", stderr);
+    // Messages name pack entries and paths, which may hold control bytes.
+    char message[4096], shown[4 * sizeof message];
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "scrapwick-tool: %s\n", escape_text(message, shown, sizeof shown));
     return 1;
 }
 
