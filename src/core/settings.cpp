@@ -80,31 +80,31 @@ static bool write_all(int fd, const unsigned char *bytes, size_t size) {
     return true;
 }
 
-void settings_save() {
+// The fallback of settings_save: only into a settings.sav that is already
+// there, a regular file of one name, reached without a link.
+static bool write_in_place(const unsigned char *bytes, size_t size) {
+    int fd = open_regular_file(SETTINGS_FILE, O_WRONLY | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && info.st_nlink == 1;
+    // Cut to size only after the new bytes are in, so an interrupted write
+    // leaves old and new bytes, never a short file.
+    ok = ok && write_all(fd, bytes, size) && ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (close(fd) != 0) ok = false;
+    return ok;
+}
+
+bool settings_save() {
     Settings copy = settings;
     swap_to_file_order(reinterpret_cast<int32_t *>(&copy), 50);
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&copy);
-    // Write a temporary file beside the old one and rename it over, so an
-    // interrupted write never leaves a truncated settings.sav.
+    // Write a new temporary file beside the old one and rename it over, so an
+    // interrupted write never leaves a truncated settings.sav, and a link
+    // planted under either name is replaced, never written through.
     char temp_path[64];
-    std::snprintf(temp_path, sizeof temp_path, "%s.tmp", SETTINGS_FILE);
-    int fd = open(temp_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        // No file can be made beside it (a directory the user may not write
-        // to, though settings.sav itself is writable): write over the file
-        // in place. It is cut to size only after the new bytes are in, so
-        // an interrupted write leaves old and new bytes, never a short file.
-        fd = open_regular(O_WRONLY | O_CREAT);
-        if (fd < 0) return;
-        if (write_all(fd, bytes, sizeof copy)) {
-            int cut = ftruncate(fd, sizeof copy); // a failure is as silent as any other
-            (void)cut;
-        }
-        close(fd);
-        return;
-    }
-    bool ok = write_all(fd, bytes, sizeof copy);
-    if (fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (!ok || rename(temp_path, SETTINGS_FILE) != 0) unlink(temp_path);
+    int fd = replace_begin(SETTINGS_FILE, temp_path, sizeof temp_path);
+    // No file can be made beside it (a directory the user may not write to,
+    // though settings.sav itself is writable): over the file in place.
+    if (fd < 0) return write_in_place(bytes, sizeof copy);
+    return replace_finish(fd, temp_path, SETTINGS_FILE, write_all(fd, bytes, sizeof copy));
 }

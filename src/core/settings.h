@@ -35,7 +35,9 @@ void settings_defaults(); // every default; the reserved integers are left alone
 // Defaults, then whatever settings.sav holds; a settings.sav that is no
 // regular file (a FIFO, a device, a directory) is never read from.
 void settings_load();
-// Through a temporary file renamed over settings.sav; in place when no file
-// can be made beside it, and then only into a regular file. Silent when the
-// file cannot be written.
-void settings_save();
+// Through a new temporary file renamed over settings.sav (a link at either
+// name is replaced, never followed); in place when no file can be made
+// beside it, and then only into an existing settings.sav that is a regular
+// file, no link and no second name of another file. False when the file
+// could not be written (the program carries on without a word).
+bool settings_save();

@@ -49,6 +49,7 @@ int out_fd = -1;
 uint64_t out_size = 0;
 uint32_t out_header_size = DEMO_HEADER_SIZE;
 bool write_failed = false;
+uint64_t record_limit = DEMO_MAX_FILE_SIZE;
 char out_path[256] = "";
 uint32_t last_source_ms = 0;
 uint16_t last_held[2] = {0, 0};
@@ -134,20 +135,27 @@ void release_playback() {
 void append_whole(const uint8_t *bytes, size_t size) {
     if (out_fd < 0 || write_failed) return;
     size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(out_fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
+    // Playback refuses a file above record_limit: a recording ends at it as
+    // at a full disk, nothing of the refused record written.
+    bool over_limit = out_size + size > record_limit;
+    while (done < size || over_limit) {
+        ssize_t n = over_limit ? -1 : write(out_fd, bytes + done, size - done);
+        if (n < 0 && !over_limit && errno == EINTR) continue;
         if (n <= 0) {
-            int error = n < 0 ? errno : ENOSPC;
+            int error = over_limit ? EFBIG : n < 0 ? errno : ENOSPC;
             if (done > 0 && ftruncate(out_fd, static_cast<off_t>(out_size)) != 0) {
                 // Nothing more can be done about it; the warning says the
                 // file is incomplete.
             }
             write_failed = true;
+            char limit_text[96];
+            std::snprintf(limit_text, sizeof limit_text,
+                          "it has reached the %llu bytes that playback accepts",
+                          static_cast<unsigned long long>(record_limit));
             std::fprintf(stderr,
                          "Warning: demo file '%s' could not be written (%s): the recording "
                          "ends after %llu frames!\n",
-                         out_path, std::strerror(error),
+                         out_path, over_limit ? limit_text : std::strerror(error),
                          static_cast<unsigned long long>(out_size > out_header_size
                                                              ? (out_size - out_header_size) /
                                                                    DEMO_RECORD_SIZE
@@ -406,6 +414,17 @@ uint32_t build_header(const char *path, const DemoRunOptions *options,
     return header_size;
 }
 
+bool write_whole(int fd, const uint8_t *bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
 bool demo_write_file(const char *path, const DemoRunOptions &options, const DemoFrame *frames,
@@ -413,16 +432,21 @@ bool demo_write_file(const char *path, const DemoRunOptions &options, const Demo
     uint8_t header[DEMO_HEADER_2_FIXED + DEMO_WARP_LIMIT + DEMO_HERO_LIMIT];
     uint32_t header_size = build_header(path, &options, header);
     if (header_size == 0) return false;
-    std::FILE *file = std::fopen(path, "wb");
-    if (!file) return false;
-    bool complete = std::fwrite(header, 1, header_size, file) == header_size;
-    for (uint32_t i = 0; i < count && complete; ++i) {
-        uint8_t record[DEMO_RECORD_SIZE];
-        demo_encode(frames[i], record);
-        complete = std::fwrite(record, 1, sizeof record, file) == sizeof record;
+    // Written under a new name beside it and renamed over: a link someone put
+    // under the name is replaced, its target never written.
+    char temp[320];
+    int fd = replace_begin(path, temp, sizeof temp);
+    if (fd < 0) return false;
+    bool complete = write_whole(fd, header, header_size);
+    uint8_t records[DEMO_RECORD_SIZE * 512];
+    for (uint32_t i = 0; i < count && complete;) {
+        uint32_t batch = count - i < 512 ? count - i : 512;
+        for (uint32_t k = 0; k < batch; ++k)
+            demo_encode(frames[i + k], records + DEMO_RECORD_SIZE * k);
+        complete = write_whole(fd, records, DEMO_RECORD_SIZE * batch);
+        i += batch;
     }
-    if (std::fclose(file) != 0) complete = false;
-    return complete;
+    return replace_finish(fd, temp, path, complete);
 }
 
 bool demo_start_recording(const char *path, const DemoRunOptions *options) {
@@ -706,6 +730,10 @@ void demo_fade_frame() {
 
 void set_demo_source_clock(MillisecondClock clock) {
     source_clock = clock ? clock : steady_ms;
+}
+
+void set_demo_record_limit(uint64_t bytes) {
+    record_limit = bytes == 0 || bytes > DEMO_MAX_FILE_SIZE ? DEMO_MAX_FILE_SIZE : bytes;
 }
 
 void set_demo_sleep(DemoSleep sleep) {

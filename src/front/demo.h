@@ -91,7 +91,8 @@ void demo_encode(const DemoFrame &frame, uint8_t out[DEMO_RECORD_SIZE]);
 // file ends on a whole record of the last frame shown whenever the program
 // stops, killed or not. A record the system refuses (a full disk, a size
 // limit) is cut off again and ends the recording there, with a warning on
-// standard error; the run goes on with the demo's clock. While recording,
+// standard error; the run goes on with the demo's clock. A recording stops
+// the same way at the size playback accepts (DEMO_MAX_FILE_SIZE). While recording,
 // SIGINT and SIGTERM end the program at the next frame through the normal
 // shutdown, with the status 128 + the signal's number; a second signal
 // before that ends it at once.
@@ -131,8 +132,9 @@ void set_demo_frame_source(DemoFrameSource source);
 // Reads every whole record of a demo file of either version (the same
 // checks as playback); null with demo_error() set when it cannot be read.
 std::unique_ptr<DemoFrame[]> demo_load_records(const char *path, uint32_t *count);
-// Writes a whole demo file of the second version from records in memory;
-// false when it cannot be written completely.
+// Writes a whole demo file of the second version from records in memory,
+// under a new temporary name renamed over `path` (a link there is replaced,
+// never written through); false when it cannot be written completely.
 bool demo_write_file(const char *path, const DemoRunOptions &options, const DemoFrame *frames,
                      uint32_t count);
 
@@ -149,6 +151,9 @@ void demo_fade_frame();
 // The millisecond source a recording measures real time with (default: the
 // steady clock). Tests script it. nullptr restores the default.
 void set_demo_source_clock(MillisecondClock clock);
+// The size a recording stops at (default and upper bound: DEMO_MAX_FILE_SIZE,
+// what playback accepts; 0 restores it). Tests set a smaller one.
+void set_demo_record_limit(uint64_t bytes);
 // How paced playback sleeps; tests replace it. nullptr restores the default.
 using DemoSleep = void (*)(uint32_t milliseconds);
 void set_demo_sleep(DemoSleep sleep);

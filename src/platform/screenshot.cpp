@@ -1,10 +1,14 @@
 #include "platform/screenshot.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "core/regular_file.h"
 #include "platform/pixels.h"
 
 namespace {
@@ -45,16 +49,36 @@ bool write_rows(std::FILE *file, const Screen *screen, const Palette *palette) {
 
 } // namespace
 
-bool write_png(const char *path, const Screen *screen, const Palette *palette) {
-    if (!path || !screen || !screen->pixels || !palette || screen->width <= 0 ||
-        screen->height <= 0)
+namespace {
+
+bool write_to(int fd, const char *path, const Screen *screen, const Palette *palette) {
+    std::FILE *file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        std::remove(path);
         return false;
-    std::FILE *file = std::fopen(path, "wb");
-    if (!file) return false;
+    }
     bool ok = write_rows(file, screen, palette);
     if (std::fclose(file) != 0) ok = false;
     if (!ok) std::remove(path);
     return ok;
+}
+
+bool usable(const Screen *screen, const Palette *palette) {
+    return screen && screen->pixels && palette && screen->width > 0 && screen->height > 0;
+}
+
+// Where the last search for a free name stopped: the names below it were
+// taken then, and a run only ever adds screenshots.
+int32_t next_number = 0;
+
+} // namespace
+
+bool write_png(const char *path, const Screen *screen, const Palette *palette) {
+    if (!path || !usable(screen, palette)) return false;
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    return write_to(fd, path, screen, palette);
 }
 
 bool next_screenshot_name(char *out, uint32_t size) {
@@ -62,13 +86,27 @@ bool next_screenshot_name(char *out, uint32_t size) {
     for (int32_t n = 0; n < SCREENSHOT_LIMIT; ++n) {
         std::snprintf(out, size, "shot%04d.png", static_cast<int>(n));
         struct stat info;
-        if (stat(out, &info) != 0) return true;
+        if (lstat(out, &info) != 0) return true;
     }
     out[0] = '\0';
     return false;
 }
 
 bool take_screenshot(const Screen *screen, const Palette *palette, char *name, uint32_t size) {
-    if (!next_screenshot_name(name, size)) return false;
-    return write_png(name, screen, palette);
+    if (!name || size < 16) return false;
+    name[0] = '\0';
+    if (!usable(screen, palette)) return false;
+    // The file is made under the free name in the same call that finds it
+    // free: anything already there, a dangling link too, only moves the
+    // search on to the next number.
+    for (; next_number < SCREENSHOT_LIMIT; ++next_number) {
+        std::snprintf(name, size, "shot%04d.png", static_cast<int>(next_number));
+        int fd = create_new_file(name, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return false;
+        ++next_number;
+        return write_to(fd, name, screen, palette);
+    }
+    name[0] = '\0';
+    return false;
 }

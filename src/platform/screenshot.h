@@ -1,5 +1,5 @@
 // Screenshots: the presented frame written as an indexed PNG with the display
-// palette (gamma and brightness applied), under the first free name
+// palette (gamma and brightness applied), under the next free name
 // shot0000.png ... shot9999.png of the working directory. Used by the frame
 // update on the Screenshot control.
 #pragma once
@@ -14,10 +14,13 @@ constexpr int32_t SCREENSHOT_LIMIT = 10000; // shot0000.png to shot9999.png
 // when the screen is empty or the file cannot be written.
 bool write_png(const char *path, const Screen *screen, const Palette *palette);
 
-// The first name shotNNNN.png that does not exist yet, into `out` (at least
-// 16 bytes); false when all of them are taken.
+// The first name shotNNNN.png that nothing has yet (a dangling link counts
+// as taken), into `out` (at least 16 bytes); false when all of them are
+// taken.
 bool next_screenshot_name(char *out, uint32_t size);
 
-// Both: picks the name and writes the file; `name` receives it. False when
-// no name is free or the write failed.
+// Writes the file under the next free name, created new (never through a
+// link, never over a file that is there); `name` receives it. The search
+// goes on from the number the last screenshot took. False when no name is
+// free or the write failed.
 bool take_screenshot(const Screen *screen, const Palette *palette, char *name, uint32_t size);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "content/level.h"
@@ -181,6 +182,40 @@ void note_disk_overrides(const char *pack) {
                  count == 1 ? "it" : "them");
 }
 
+const char *output_problem(const CommandLine &line, const char *pack, char *out, uint32_t size) {
+    struct Named {
+        const char *option; // how the message names it
+        const char *what;
+        const char *path;
+    };
+    const bool recording = line.demo_mode == DEMO_RECORDING;
+    const Named outputs[2] = {{"-record", nullptr, recording ? line.demo_path : nullptr},
+                              {"-statdump", nullptr, line.stat_path}};
+    const Named inputs[5] = {
+        {nullptr, "the pack '%s' this run reads", pack},
+        {nullptr, "the demo '%s' this run plays", recording ? nullptr : line.demo_path},
+        {nullptr, "the -netinput script '%s' this run reads", line.net_input_path},
+        {nullptr, "the level '%s' this run warps to", line.warp_path},
+        {nullptr, "the demo '%s' this run records", recording ? line.demo_path : nullptr}};
+    for (const Named &output : outputs) {
+        struct stat written;
+        // A file that is not there yet is no one's input; a link is judged
+        // by the file it leads to.
+        if (!output.path || stat(output.path, &written) != 0) continue;
+        for (const Named &input : inputs) {
+            struct stat read;
+            if (!input.path || input.path == output.path || stat(input.path, &read) != 0) continue;
+            if (read.st_dev != written.st_dev || read.st_ino != written.st_ino) continue;
+            char what[320];
+            std::snprintf(what, sizeof what, input.what, input.path);
+            std::snprintf(out, size, "%s: '%s' is %s; choose another file", output.option,
+                          output.path, what);
+            return out;
+        }
+    }
+    return nullptr;
+}
+
 int32_t read_option_number(const char *text) {
     errno = 0;
     long long value = std::strtoll(text, nullptr, 10);
@@ -271,7 +306,8 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
                 // A port, 1 to 65535; anything else is no option of -host's.
                 const char *text = argv[i];
                 size_t length = std::strlen(text);
-                bool digits = length > 0 && length <= 5 && std::strspn(text, "0123456789") == length;
+                bool digits =
+                    length > 0 && length <= 5 && std::strspn(text, "0123456789") == length;
                 long value = digits ? std::strtol(text, nullptr, 10) : 0;
                 if (value < 1 || value > 65535) {
                     std::printf(USAGE, arg);
@@ -346,6 +382,13 @@ int program_main(int argc, char **argv) {
     }
     close(fd);
     note_disk_overrides(pack_path);
+    // Before anything is written: an output over the pack or an input would
+    // destroy what the run is about to read.
+    char collision[800];
+    if (output_problem(line, pack_path, collision, sizeof collision)) {
+        std::printf("%s!\n", collision);
+        return 1;
+    }
 
     // Files named on the command line are opened here, before anything can
     // change the working directory.
@@ -393,8 +436,8 @@ int program_main(int argc, char **argv) {
     if (network) {
         // The host's count of finished games is the session's.
         settings_load();
-        NetRunInfo mine{pack_path, pack_hash, pack_size, line.warp_path, line.hero,
-                        settings.games_finished};
+        NetRunInfo mine{pack_path,      pack_hash, pack_size,
+                        line.warp_path, line.hero, settings.games_finished};
         bool joined = false;
         if (line.net_host) {
             joined = net_host(line.net_port, mine, &agreed);

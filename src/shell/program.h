@@ -48,6 +48,13 @@ constexpr int32_t DISPLAY_SIDE_LIMIT = 8192;
 // refuses it (a value that is not a number, not positive, or beyond
 // DISPLAY_SIDE_LIMIT), without the newline.
 const char *display_size_problem(const CommandLine &line, char *out, uint32_t size);
+// Null when no output of `line` (-record, -statdump) is, after links are
+// followed, the same file as the pack `pack` or an input of the run (the
+// played demo, the -netinput script, the -warp level on disk) or the other
+// output; else the message that refuses the run, without the "!" and the
+// newline, e.g. "-record: 'x.pak' is the pack 'x.pak' this run reads;
+// choose another file".
+const char *output_problem(const CommandLine &line, const char *pack, char *out, uint32_t size);
 // The level and hero a run warps to: the command line's -warp and -hero,
 // each taken from the played demo (a file of the second version) where the
 // command line gives none. Where both give one and they differ, the command

@@ -57,20 +57,23 @@ TEST(Screenshot, NamesCountUpFromTheFirstFreeNumber) {
     screen_clear(screen);
     Palette palette{};
     char name[32];
-    ASSERT_TRUE(take_screenshot(screen, &palette, name, sizeof name));
-    EXPECT_STREQ(name, "shot0000.png");
-    ASSERT_TRUE(take_screenshot(screen, &palette, name, sizeof name));
-    EXPECT_STREQ(name, "shot0001.png");
-    // Names a previous run left are kept; a gap is filled first.
+    // Names a previous run left are kept; the gaps between them are filled
+    // first.
+    write_file(dir.file("shot0001.png"), "old");
     write_file(dir.file("shot0003.png"), "old");
-    std::remove(dir.file("shot0000.png").c_str());
     ASSERT_TRUE(take_screenshot(screen, &palette, name, sizeof name));
     EXPECT_STREQ(name, "shot0000.png");
     ASSERT_TRUE(take_screenshot(screen, &palette, name, sizeof name));
     EXPECT_STREQ(name, "shot0002.png");
     ASSERT_TRUE(take_screenshot(screen, &palette, name, sizeof name));
     EXPECT_STREQ(name, "shot0004.png");
+    EXPECT_EQ(read_file(dir.file("shot0001.png")), "old");
     EXPECT_EQ(read_file(dir.file("shot0003.png")), "old");
+    // The search goes on from where it stopped: a name freed behind it
+    // during the run is not searched for again.
+    std::remove(dir.file("shot0000.png").c_str());
+    ASSERT_TRUE(take_screenshot(screen, &palette, name, sizeof name));
+    EXPECT_STREQ(name, "shot0005.png");
     EXPECT_FALSE(next_screenshot_name(name, 8)) << "too small a buffer for the name";
     screen_free(screen);
 }
