@@ -54,8 +54,7 @@ TEST(PakLongDirectory, RepeatedNamesAheadOfTheEntriesAreReadOnce) {
             EXPECT_EQ(fetch("Data/Models.txt", pack), "models") << c.what;
             EXPECT_EQ(fetch("data/last", pack), "last") << c.what;
             EXPECT_EQ(fetch("data/missing", pack), "<none>") << c.what;
-            EXPECT_EQ(fetch(std::string(c.filler.empty() ? "" : "data/pad"), pack), "")
-                << c.what;
+            EXPECT_EQ(fetch(std::string(c.filler.empty() ? "" : "data/pad"), pack), "") << c.what;
         }
         EXPECT_EQ(pak_index_builds() - builds, 1) << c.what;
         EXPECT_EQ(pak_directory_walks() - walks, 1) << c.what << ": an open walked the chain";
