@@ -475,7 +475,10 @@ int pak_scan(const char *pack, PakEntryVisitor visit, void *user) {
     if (fd < 0) return -1;
     uint32_t directory = 0;
     int64_t file_size = read_pack_header(fd, &directory);
-    ChainReader reader{fd, file_size, nullptr, 0, 0};
+    // A window of its own: a visitor may open resources, which reads an
+    // index through the shared window.
+    std::vector<uint8_t> window(static_cast<size_t>(WINDOW_BYTES));
+    ChainReader reader{fd, file_size, window.data(), 0, 0};
     int visited = file_size < 0 ? -1 : walk_chain(reader, directory, visit, user);
     close(fd);
     return visited;

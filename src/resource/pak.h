@@ -58,7 +58,7 @@ struct PakEntryInfo {
 // Return false to stop the walk.
 using PakEntryVisitor = bool (*)(const PakEntryInfo &entry, void *user);
 
-// Walks the directory chain of `pack` in order, one read per entry, stopping
+// Walks the directory chain of `pack` in order, reading ahead in windows, stopping
 // where pak_open's search would end: the first entry of a name in this order
 // is the one pak_open finds. Returns the number of entries visited, or -1
 // when the pack cannot be opened or its magic, version or directory offset

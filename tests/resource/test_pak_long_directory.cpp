@@ -45,7 +45,7 @@ TEST(PakLongDirectory, RepeatedNamesAheadOfTheEntriesAreReadOnce) {
         entries.push_back({"data/models.txt", "models"});
         entries.push_back({"DATA/FIRST", "a later twin"});
         entries.push_back({"data/last", "last"});
-        const std::string pack = "p" + std::to_string(number++) + ".pak";
+        const std::string pack = std::to_string(number++) + ".pak";
         write_pack(pack, entries);
 
         const int builds = pak_index_builds(), walks = pak_directory_walks();
