@@ -12,6 +12,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -194,8 +195,9 @@ struct PakIndex {
     bool keyed = false;     // identity and times known (a regular file)
     bool settled = false;   // unchanged long enough before the read to be trusted
     bool is_pack = false;   // magic, version and trailer were readable
-    bool too_long = false;  // more names than an index holds: walk at every open
+    bool too_long = false;  // more names than an index holds: the rest is walked
     uint32_t directory = 0; // as the trailer gives it
+    uint32_t rest_at = 0;   // too_long: the first entry past the ones held
     int64_t pack_size = 0;  // as the directory was read
     dev_t device = 0;
     ino_t inode = 0;
@@ -217,6 +219,9 @@ uint32_t index_uses = 0;
 int index_builds = 0;
 int64_t settle_ns = int64_t(PAK_SETTLE_MS) * 1000000;
 uint8_t window_buffer[WINDOW_BYTES];
+int directory_walks = 0;
+// The folded names already held while a directory is read; emptied after.
+std::unordered_set<std::string> names_seen;
 
 int64_t nanoseconds(const timespec &t) {
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -234,15 +239,22 @@ bool collect_entry(const PakEntryInfo &entry, void *user) {
     PakIndex *index = static_cast<PakIndex *>(user);
     // Without a zero byte inside its block a name matches nothing.
     if (!entry.name_terminated) return true;
+    // Only the first entry of a name is ever found, so a name seen before
+    // takes no room: a directory of a million copies of one name is held as
+    // one entry, not walked again at every open.
+    std::string folded(entry.name);
+    for (char &c : folded)
+        c = ascii_lower(c);
+    if (names_seen.count(folded)) return true;
     if (index->entries.size() == size_t(PAK_INDEX_ENTRIES)) {
         index->too_long = true;
+        index->rest_at = entry.entry_offset;
         return false;
     }
-    uint32_t length = uint32_t(std::strlen(entry.name));
-    index->entries.push_back(
-        {uint32_t(index->names.size()), length, entry.data_offset, entry.readable_size});
-    for (uint32_t i = 0; i < length; ++i)
-        index->names.push_back(ascii_lower(entry.name[i]));
+    index->entries.push_back({uint32_t(index->names.size()), uint32_t(folded.size()),
+                              entry.data_offset, entry.readable_size});
+    index->names += folded;
+    names_seen.insert(std::move(folded));
     return true;
 }
 
@@ -251,6 +263,7 @@ void build_index(PakIndex &index, int fd) {
     ++index_builds;
     index.is_pack = false;
     index.too_long = false;
+    index.rest_at = 0;
     index.names.clear();
     index.entries.clear();
     int64_t file_size = read_pack_header(fd, &index.directory);
@@ -258,26 +271,17 @@ void build_index(PakIndex &index, int fd) {
     index.is_pack = true;
     index.pack_size = file_size;
     ChainReader reader{fd, file_size, window_buffer, 0, 0};
+    ++directory_walks;
     walk_chain(reader, index.directory, collect_entry, &index);
-    if (index.too_long) {
-        // A damaged directory can name an entry every few bytes of a large
-        // file; such a pack is searched as it is, not held in memory.
-        index.names.clear();
-        index.names.shrink_to_fit();
-        index.entries.clear();
-        index.entries.shrink_to_fit();
-        return;
-    }
-    // A stable sort keeps equal names in chain order: the first one stays.
-    std::stable_sort(index.entries.begin(), index.entries.end(),
-                     [&](const IndexedEntry &a, const IndexedEntry &b) {
-                         return entry_name(index, a) < entry_name(index, b);
-                     });
-    auto last = std::unique(index.entries.begin(), index.entries.end(),
-                            [&](const IndexedEntry &a, const IndexedEntry &b) {
-                                return entry_name(index, a) == entry_name(index, b);
-                            });
-    index.entries.erase(last, index.entries.end());
+    names_seen.clear();
+    // Names are distinct now: sorted, each is the first of its name in chain
+    // order. A damaged directory can name a new entry every few bytes of a
+    // large file; past the names an index holds, the rest of the chain is
+    // searched at each open, from where the index stopped.
+    std::sort(index.entries.begin(), index.entries.end(),
+              [&](const IndexedEntry &a, const IndexedEntry &b) {
+                  return entry_name(index, a) < entry_name(index, b);
+              });
 }
 
 // The index of the pack open on `fd`, read anew unless the one kept for this
@@ -389,20 +393,22 @@ int pak_open(const char *path, const char *pack) {
     const PakIndex &index = pack_index(fd);
     uint32_t data_offset = 0, size = 0;
     bool found = false;
-    if (index.is_pack && !index.too_long) {
+    if (index.is_pack) {
         const IndexedEntry *entry = find_entry(index, wanted);
         if (entry) {
             found = true;
             data_offset = entry->data_offset;
             size = entry->size;
+        } else if (index.too_long) {
+            // A name the index does not hold has its first entry further on.
+            ChainReader reader{fd, index.pack_size, window_buffer, 0, 0};
+            OpenSearch search{wanted, false, {}};
+            ++directory_walks;
+            walk_chain(reader, index.rest_at, match_entry, &search);
+            found = search.found;
+            data_offset = search.entry.data_offset;
+            size = search.entry.readable_size;
         }
-    } else if (index.is_pack) {
-        ChainReader reader{fd, index.pack_size, window_buffer, 0, 0};
-        OpenSearch search{wanted, false, {}};
-        walk_chain(reader, index.directory, match_entry, &search);
-        found = search.found;
-        data_offset = search.entry.data_offset;
-        size = search.entry.readable_size;
     }
     if (!found || lseek(fd, off_t(data_offset), SEEK_SET) < 0) {
         close(fd);
@@ -469,7 +475,10 @@ int pak_scan(const char *pack, PakEntryVisitor visit, void *user) {
     if (fd < 0) return -1;
     uint32_t directory = 0;
     int64_t file_size = read_pack_header(fd, &directory);
-    ChainReader reader{fd, file_size, nullptr, 0, 0};
+    // A window of its own: a visitor may open resources, which reads an
+    // index through the shared window.
+    std::vector<uint8_t> window(static_cast<size_t>(WINDOW_BYTES));
+    ChainReader reader{fd, file_size, window.data(), 0, 0};
     int visited = file_size < 0 ? -1 : walk_chain(reader, directory, visit, user);
     close(fd);
     return visited;
@@ -483,25 +492,29 @@ int pak_index_builds() {
     return index_builds;
 }
 
+int pak_directory_walks() {
+    return directory_walks;
+}
+
 namespace {
 
 struct OverrideWalk {
     PakOverrideVisitor visit;
     void *user;
-    int looked_at;
     int found;
     std::set<std::string> seen; // folded names already decided
 };
 
 bool check_override(const PakEntryInfo &entry, void *user) {
     OverrideWalk *walk = static_cast<OverrideWalk *>(user);
-    if (++walk->looked_at > PAK_INDEX_ENTRIES) return false;
     // What pak_open could match: a whole name, and only its first entry.
     if (!entry.name_terminated || entry.name[0] == 0) return true;
     std::string folded(entry.name);
     for (char &c : folded)
         c = ascii_lower(c);
-    if (!walk->seen.insert(folded).second) return true;
+    if (walk->seen.count(folded)) return true;
+    if (walk->seen.size() == size_t(PAK_INDEX_ENTRIES)) return false;
+    walk->seen.insert(std::move(folded));
 
     char disk_path[sizeof entry.name];
     for (size_t i = 0; i < sizeof disk_path; ++i)
@@ -516,7 +529,7 @@ bool check_override(const PakEntryInfo &entry, void *user) {
 } // namespace
 
 int pak_overrides(const char *pack, PakOverrideVisitor visit, void *user) {
-    OverrideWalk walk{visit, user, 0, 0, {}};
+    OverrideWalk walk{visit, user, 0, {}};
     if (pak_scan(pack, check_override, &walk) < 0) return -1;
     return walk.found;
 }

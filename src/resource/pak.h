@@ -13,7 +13,7 @@ constexpr int PAK_ENTRY_HEADER = 12;     // entry length, data offset, data size
 constexpr int PAK_MIN_ENTRY_READ = 13;   // a shorter read ends the directory
 constexpr int PAK_INDEXES = 4;           // packs whose directories are kept at once
 constexpr int PAK_SETTLE_MS = 3000;      // a pack changed more recently is read at every open
-constexpr int PAK_INDEX_ENTRIES = 65536; // names an index holds; a longer directory is walked
+constexpr int PAK_INDEX_ENTRIES = 65536; // distinct names an index holds; the rest is walked
 
 // Opens `path` ("/" separators, relative): a plain file on disk first, then
 // the entry of that name in the pack file `pack` (callers pass pack_path).
@@ -40,6 +40,9 @@ int pak_handles_in_use();
 void pak_set_settle_time(int milliseconds);
 // How many times a pack directory has been read into an index.
 int pak_index_builds();
+// How many walks of a directory chain pak_open has made: one per index
+// built, and one per open of a name past the distinct names an index holds.
+int pak_directory_walks();
 
 // One directory entry as the scanner saw it.
 struct PakEntryInfo {
@@ -55,7 +58,7 @@ struct PakEntryInfo {
 // Return false to stop the walk.
 using PakEntryVisitor = bool (*)(const PakEntryInfo &entry, void *user);
 
-// Walks the directory chain of `pack` in order, one read per entry, stopping
+// Walks the directory chain of `pack` in order, reading ahead in windows, stopping
 // where pak_open's search would end: the first entry of a name in this order
 // is the one pak_open finds. Returns the number of entries visited, or -1
 // when the pack cannot be opened or its magic, version or directory offset
@@ -68,7 +71,7 @@ int pak_scan(const char *pack, PakEntryVisitor visit, void *user);
 // spelling of its first entry with "/" separators; names that cannot be
 // matched are passed over. `visit` (may be null) gets
 // every such entry with the disk path, and returning false stops the walk.
-// At most PAK_INDEX_ENTRIES entries are looked at. Returns the number of
+// At most PAK_INDEX_ENTRIES distinct names are looked at. Returns the number of
 // overridden entries found, or -1 when `pack` is not a readable pack.
 using PakOverrideVisitor = bool (*)(const PakEntryInfo &entry, const char *disk_path, void *user);
 int pak_overrides(const char *pack, PakOverrideVisitor visit, void *user);

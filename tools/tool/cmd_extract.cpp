@@ -3,11 +3,14 @@
 // drive letter, a ".." component, or through a symbolic link) is refused.
 // Each file is written new and renamed into place, so a file or link that
 // stood there is replaced and nothing is written through it; a damaged pack
-// is reported and nothing is written at all.
+// is reported and nothing is written at all. The pack is walked twice, first
+// for its damage and the total it would write (bounded by --max-bytes, by
+// default the pack's own size), then entry by entry as each is written.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -115,23 +118,127 @@ const char *write_entry(int pack, const ExtractEntry &entry, int folder, const s
     return "cannot put the new file in its place";
 }
 
+// The first pass: the pack's damage, and the total the entries would write.
+struct SizeWalk {
+    const char *pack;
+    uint64_t limit;
+    const char *limit_from; // what set the limit, for the message
+    uint64_t total;
+    bool over;
+};
+
+bool add_entry_size(const PakEntryInfo &entry, void *user) {
+    SizeWalk &walk = *static_cast<SizeWalk *>(user);
+    walk.total += entry.readable_size;
+    if (walk.total <= walk.limit) return true;
+    std::string name = entry.name;
+    for (char &c : name)
+        if (c == '\\') c = '/';
+    // Entries whose data overlap can make a small pack write without end.
+    tool_fail("extract: '%s' is damaged: '%s': its %u bytes bring the entries to %llu bytes, "
+              "more than %llu (%s); entries share their data (use --max-bytes N to allow more)",
+              walk.pack, name.c_str(), entry.readable_size,
+              static_cast<unsigned long long>(walk.total),
+              static_cast<unsigned long long>(walk.limit), walk.limit_from);
+    walk.over = true;
+    return false;
+}
+
+// The second pass: each entry written as it is read.
+struct WriteWalk {
+    int pack;
+    int root_fd;
+    const std::string *root;
+    int status;
+    std::set<std::string> written; // the game finds the first of equal names
+};
+
+bool extract_entry(const PakEntryInfo &info, void *user) {
+    WriteWalk &walk = *static_cast<WriteWalk *>(user);
+    ExtractEntry entry{info.name, info.name_terminated, info.data_offset, info.readable_size};
+    for (char &c : entry.name)
+        if (c == '\\') c = '/';
+    std::vector<std::string> parts;
+    const char *refusal =
+        entry.terminated ? safe_components(entry.name, parts) : "name has no end inside its entry";
+    if (refusal) {
+        walk.status = tool_fail("extract: '%s': refused, %s", entry.name.c_str(), refusal);
+        return true;
+    }
+    std::string folded;
+    for (const std::string &part : parts) {
+        folded += '/';
+        for (char c : part)
+            folded += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    if (!walk.written.insert(folded).second) {
+        tool_fail("extract: '%s': skipped, an earlier entry has the same name", entry.name.c_str());
+        return true;
+    }
+    std::string path = *walk.root;
+    int folder = dup(walk.root_fd);
+    for (size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
+        path += "/" + parts[i];
+        int next = enter_directory(folder, parts[i]);
+        close(folder);
+        folder = next;
+    }
+    if (folder < 0) {
+        walk.status = tool_fail("extract: '%s': cannot make directory '%s'", entry.name.c_str(),
+                                path.c_str());
+        return true;
+    }
+    path += "/" + parts.back();
+    int error = 0;
+    const char *problem = write_entry(walk.pack, entry, folder, parts.back(), &error);
+    close(folder);
+    if (problem)
+        walk.status = tool_fail("extract: '%s': cannot write '%s': %s%s%s%s", entry.name.c_str(),
+                                path.c_str(), problem, error ? " (" : "",
+                                error ? std::strerror(error) : "", error ? ")" : "");
+    return true;
+}
+
+// "--max-bytes N" anywhere after the command; false when N is not a number.
+bool take_max_bytes(int &argc, char **argv, uint64_t *limit, bool *given) {
+    *given = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--max-bytes") != 0) continue;
+        if (i + 1 >= argc) return false;
+        const char *text = argv[i + 1];
+        char *end = nullptr;
+        errno = 0;
+        unsigned long long value = std::strtoull(text, &end, 10);
+        if (text[0] < '0' || text[0] > '9' || *end != 0 || errno == ERANGE) return false;
+        *limit = value;
+        *given = true;
+        for (int j = i; j + 2 < argc; ++j)
+            argv[j] = argv[j + 2];
+        argc -= 2;
+        return true;
+    }
+    return true;
+}
+
 int run_extract(int argc, char **argv) {
-    if (argc != 3) return tool_fail("usage: extract PAK DIR");
+    uint64_t limit = 0;
+    bool limit_given = false;
+    if (!take_max_bytes(argc, argv, &limit, &limit_given) || argc != 3)
+        return tool_fail("usage: extract PAK DIR [--max-bytes N]");
     const char *pak = argv[1];
     const std::string root = argv[2];
-    PackContents contents;
-    if (!read_pack_contents("extract", pak, &contents)) return 1;
+    // Unless told otherwise, the entries may write no more than the pack
+    // holds: every pack written by `pack` stays inside that, and only
+    // entries sharing their data go past it.
+    struct stat info;
+    if (!limit_given) limit = stat(pak, &info) == 0 ? uint64_t(info.st_size) : 0;
+    SizeWalk sizes{pak, limit, limit_given ? "--max-bytes" : "the pack's own size", 0, false};
+    int damage = check_pack("extract", pak, add_entry_size, &sizes);
+    if (damage < 0) return 1;
     // A damaged pack gives nothing: not one short or misplaced file.
-    if (report_pack_damage("extract", pak, contents) != 0) {
+    if (damage > 0 || sizes.over) {
         tool_fail("extract: '%s' is damaged; nothing was written", pak);
         return 1;
-    }
-    std::vector<ExtractEntry> entries;
-    for (const PakEntryInfo &entry : contents.entries) {
-        std::string name = entry.name;
-        for (char &c : name)
-            if (c == '\\') c = '/';
-        entries.push_back({name, entry.name_terminated, entry.data_offset, entry.readable_size});
     }
     if (mkdir(root.c_str(), 0755) != 0 && errno != EEXIST)
         return tool_fail("extract: cannot create '%s'", root.c_str());
@@ -142,55 +249,14 @@ int run_extract(int argc, char **argv) {
         close(root_fd);
         return tool_fail("extract: cannot open '%s'", pak);
     }
-
-    int status = 0;
-    std::set<std::string> written; // the game finds the first of equal names
-    for (const ExtractEntry &entry : entries) {
-        std::vector<std::string> parts;
-        const char *refusal = entry.terminated ? safe_components(entry.name, parts)
-                                               : "name has no end inside its entry";
-        if (refusal) {
-            status = tool_fail("extract: '%s': refused, %s", entry.name.c_str(), refusal);
-            continue;
-        }
-        std::string folded;
-        for (const std::string &part : parts) {
-            folded += '/';
-            for (char c : part)
-                folded += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-        }
-        if (!written.insert(folded).second) {
-            tool_fail("extract: '%s': skipped, an earlier entry has the same name",
-                      entry.name.c_str());
-            continue;
-        }
-        std::string path = root;
-        int folder = dup(root_fd);
-        for (size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
-            path += "/" + parts[i];
-            int next = enter_directory(folder, parts[i]);
-            close(folder);
-            folder = next;
-        }
-        if (folder < 0) {
-            status = tool_fail("extract: '%s': cannot make directory '%s'", entry.name.c_str(),
-                               path.c_str());
-            continue;
-        }
-        path += "/" + parts.back();
-        int error = 0;
-        const char *problem = write_entry(pack, entry, folder, parts.back(), &error);
-        close(folder);
-        if (problem)
-            status = tool_fail("extract: '%s': cannot write '%s': %s%s%s%s", entry.name.c_str(),
-                               path.c_str(), problem, error ? " (" : "",
-                               error ? std::strerror(error) : "", error ? ")" : "");
-    }
+    WriteWalk walk{pack, root_fd, &root, 0, {}};
+    if (pak_scan(pak, extract_entry, &walk) < 0)
+        walk.status = tool_fail("extract: '%s' cannot be read", pak);
     close(pack);
     close(root_fd);
-    return status;
+    return walk.status;
 }
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(extract, "extract", "extract PAK DIR", run_extract);
+REGISTER_TOOL_COMMAND(extract, "extract", "extract PAK DIR [--max-bytes N]", run_extract);

@@ -1,7 +1,7 @@
 // scrapwick-tool list PAK: one line "SIZE<TAB>NAME" per directory entry, in
 // directory order, with "/" separators; the size is what the game reads. A
 // damaged pack is listed as far as it can be read, each fault is reported on
-// standard error, and the status is 1.
+// standard error as it is met, and the status is 1.
 #include <cstdio>
 
 #include "core/escape.h"
@@ -11,19 +11,22 @@
 
 namespace {
 
+// Each line is written as its entry is read: the listing holds no entry.
+bool list_entry(const PakEntryInfo &entry, void *) {
+    char name[sizeof entry.name];
+    for (size_t i = 0; i < sizeof name; ++i)
+        name[i] = entry.name[i] == '\\' ? '/' : entry.name[i];
+    char shown[4 * sizeof name];
+    std::printf("%u\t%s\n", entry.readable_size, escape_text(name, shown, sizeof shown));
+    return true;
+}
+
 int run_list(int argc, char **argv) {
     if (argc != 2) return tool_fail("usage: list PAK");
-    PackContents contents;
-    if (!read_pack_contents("list", argv[1], &contents)) return 1;
-    for (const PakEntryInfo &entry : contents.entries) {
-        char name[sizeof entry.name];
-        for (size_t i = 0; i < sizeof name; ++i)
-            name[i] = entry.name[i] == '\\' ? '/' : entry.name[i];
-        char shown[4 * sizeof name];
-        std::printf("%u\t%s\n", entry.readable_size, escape_text(name, shown, sizeof shown));
-    }
+    int damage = check_pack("list", argv[1], list_entry, nullptr);
+    if (damage < 0) return 1;
     if (std::fflush(stdout) != 0) return tool_fail("list: cannot write the listing");
-    return report_pack_damage("list", argv[1], contents);
+    return damage > 0 ? 1 : 0;
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 //
 // The pack is written to a temporary file beside OUT and renamed over OUT
 // only once it is complete and on the disk: a full disk or any other failure
-// leaves the old OUT exactly as it was.
+// leaves the old OUT exactly as it was, and no temporary file stays behind,
+// not even after SIGINT, SIGTERM or SIGHUP.
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -197,6 +199,51 @@ mode_t out_mode(const char *out_path) {
     return 0666 & ~mask;
 }
 
+// The temporary file being written, for the signal handler: a fixed buffer,
+// so that the handler touches nothing but it and unlink().
+char temp_path[4096];
+volatile sig_atomic_t temp_exists = 0;
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// An interrupted pack leaves no hidden file behind: the handler removes it
+// and the signal is raised again with its default action (SA_RESETHAND),
+// so the tool still ends as killed by that signal.
+void remove_temp_and_die(int signal_number) {
+    if (temp_exists) unlink(temp_path);
+    raise(signal_number);
+}
+
+void catch_signals() {
+    for (int signal_number : CLEANUP_SIGNALS) {
+        struct sigaction old {};
+        // A signal the caller ignores (nohup) stays ignored.
+        if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = remove_temp_and_die;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+// Blocks the three signals while the temporary file is made or given up, so
+// the handler never sees a file that exists but is not yet marked.
+void block_signals(bool block) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : CLEANUP_SIGNALS)
+        sigaddset(&set, signal_number);
+    sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+// Removes the temporary file; after this no signal looks at it.
+void drop_temp() {
+    block_signals(true);
+    if (temp_exists) unlink(temp_path);
+    temp_exists = 0;
+    block_signals(false);
+}
+
 // Writes the pack into a new temporary file beside OUT and renames it over
 // OUT; 0, or the tool's failure status with the temporary file gone.
 int write_pack(const char *out_path, const std::vector<PackSource> &sources) {
@@ -207,14 +254,24 @@ int write_pack(const char *out_path, const std::vector<PackSource> &sources) {
     std::string hidden = ".";
     hidden += out.filename().string();
     hidden += ".XXXXXX";
-    std::string temp = (folder.empty() ? fs::path(".") : folder) / hidden;
-    int fd = mkstemp(temp.data());
+    std::string temp_name = (folder.empty() ? fs::path(".") : folder) / hidden;
+    if (temp_name.size() >= sizeof temp_path)
+        return tool_fail("pack: cannot create a temporary file beside '%s': path too long",
+                         out_path);
+    catch_signals();
+    block_signals(true);
+    std::memcpy(temp_path, temp_name.c_str(), temp_name.size() + 1);
+    int fd = mkstemp(temp_path);
+    int made_error = errno;
+    temp_exists = fd >= 0;
+    block_signals(false);
     if (fd < 0)
         return tool_fail("pack: cannot create a temporary file beside '%s': %s", out_path,
-                         std::strerror(errno));
+                         std::strerror(made_error));
+    const char *temp = temp_path;
     auto fail_write = [&](int error) {
         close(fd);
-        unlink(temp.c_str());
+        drop_temp();
         return tool_fail("pack: cannot write '%s': %s", out_path, std::strerror(error));
     };
 
@@ -229,7 +286,7 @@ int write_pack(const char *out_path, const std::vector<PackSource> &sources) {
         if (copied == CopyResult::WRITE_FAILED) return fail_write(error);
         if (copied != CopyResult::COPIED) {
             close(fd);
-            unlink(temp.c_str());
+            drop_temp();
             if (copied == CopyResult::CHANGED)
                 return tool_fail("pack: '%s' changed while packing; '%s' is left as it was",
                                  source.file.c_str(), out_path);
@@ -256,12 +313,16 @@ int write_pack(const char *out_path, const std::vector<PackSource> &sources) {
     if (fchmod(fd, out_mode(out_path)) != 0 || fsync(fd) != 0) return fail_write(errno);
     if (close(fd) != 0) {
         int error = errno;
-        unlink(temp.c_str());
+        drop_temp();
         return tool_fail("pack: cannot write '%s': %s", out_path, std::strerror(error));
     }
-    if (rename(temp.c_str(), out_path) != 0) {
-        int error = errno;
-        unlink(temp.c_str());
+    block_signals(true);
+    int renamed = rename(temp, out_path);
+    int error = errno;
+    if (renamed == 0) temp_exists = 0;
+    block_signals(false);
+    if (renamed != 0) {
+        drop_temp();
         return tool_fail("pack: cannot replace '%s': %s", out_path, std::strerror(error));
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +16,6 @@ namespace {
 
 // The game reads at most this much of one entry.
 constexpr uint64_t LARGEST_ENTRY = 0x7fffffff;
-
-bool collect(const PakEntryInfo &entry, void *user) {
-    static_cast<std::vector<PakEntryInfo> *>(user)->push_back(entry);
-    return true;
-}
 
 std::string shown_name(const PakEntryInfo &entry) {
     std::string name = entry.name;
@@ -44,15 +40,65 @@ uint32_t read_u32(const uint8_t *p) {
 
 } // namespace
 
-bool read_pack_contents(const char *command, const char *pack, PackContents *contents) {
-    contents->entries.clear();
-    contents->damage.clear();
+namespace {
+
+struct CheckWalk {
+    const char *command;
+    const char *pack;
+    int64_t size;
+    PakEntryVisitor visit;
+    void *user;
+    int damage;
+    bool stopped; // the visitor ended the walk
+    bool have_last;
+    PakEntryInfo last; // the entry read most recently
+};
+
+void report(CheckWalk &walk, const std::string &line) {
+    tool_fail("%s: '%s' is damaged: %s", walk.command, walk.pack, line.c_str());
+    walk.damage += 1;
+}
+
+// One entry's own damage, reported as it is read; nothing of the entry is
+// kept but the last one, which the end of the directory is checked against.
+bool check_entry(const PakEntryInfo &entry, void *user) {
+    CheckWalk &walk = *static_cast<CheckWalk *>(user);
+    walk.last = entry;
+    walk.have_last = true;
+    const std::string name = shown_name(entry);
+    if (!entry.name_terminated)
+        report(walk, format("entry at offset %u: name has no end inside its entry; the game "
+                            "cannot find it",
+                            entry.entry_offset));
+    int64_t inside = walk.size - int64_t(entry.data_offset);
+    if (inside < 0) inside = 0;
+    if (inside < int64_t(entry.data_size))
+        report(walk, format("'%s': claims %u bytes at offset %u, the file holds %lld of them; "
+                            "the pack was cut short",
+                            name.c_str(), entry.data_size, entry.data_offset,
+                            static_cast<long long>(inside)));
+    else if (entry.data_size > LARGEST_ENTRY)
+        report(walk, format("'%s': claims %u bytes, more than the 2 GiB the game reads of an "
+                            "entry",
+                            name.c_str(), entry.data_size));
+    if (walk.visit && !walk.visit(entry, walk.user)) {
+        walk.stopped = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int check_pack(const char *command, const char *pack, PakEntryVisitor visit, void *user) {
     // The header and the trailer are read here, so that the failure can say
     // which of them is wrong.
     int fd = open(pack, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return tool_fail("%s: '%s' cannot be opened or is not a pack file: %s", command, pack,
-                         std::strerror(errno)) == 0;
+    if (fd < 0) {
+        tool_fail("%s: '%s' cannot be opened or is not a pack file: %s", command, pack,
+                  std::strerror(errno));
+        return -1;
+    }
     struct stat info;
     uint8_t header[8];
     uint8_t trailer[4];
@@ -68,82 +114,58 @@ bool read_pack_contents(const char *command, const char *pack, PackContents *con
         wrong = "it does not start with \"PACK\"";
     else if (read_u32(header + 4) != 0)
         wrong = "its version is not 0";
-    if (wrong)
-        return tool_fail("%s: '%s' cannot be opened or is not a pack file: %s", command, pack,
-                         wrong) == 0;
-    if (!trailer_read) {
-        contents->damage.push_back(
-            format("the file is %lld bytes long, too short for a pack's 8-byte header and its "
-                   "4-byte directory offset at the end; it was cut short",
-                   static_cast<long long>(size)));
-        return true;
+    if (wrong) {
+        tool_fail("%s: '%s' cannot be opened or is not a pack file: %s", command, pack, wrong);
+        return -1;
     }
-
-    if (pak_scan(pack, collect, &contents->entries) < 0)
-        return tool_fail("%s: '%s' cannot be read", command, pack) == 0;
+    CheckWalk walk{command, pack, size, visit, user, 0, false, false, {}};
+    if (!trailer_read) {
+        report(walk, format("the file is %lld bytes long, too short for a pack's 8-byte header "
+                            "and its 4-byte directory offset at the end; it was cut short",
+                            static_cast<long long>(size)));
+        return walk.damage;
+    }
 
     const int64_t trailer_at = size - 4;
     const uint32_t directory = read_u32(trailer);
     if (int64_t(directory) > trailer_at) {
-        contents->damage.push_back(
-            format("the directory offset %u (in the last 4 bytes) lies past the end of the "
-                   "file's %lld bytes; the pack was cut short or its end overwritten",
-                   directory, static_cast<long long>(size)));
-        return true;
+        report(walk, format("the directory offset %u (in the last 4 bytes) lies past the end of "
+                            "the file's %lld bytes; the pack was cut short or its end "
+                            "overwritten",
+                            directory, static_cast<long long>(size)));
+        return walk.damage;
     }
     if (directory < 8)
-        contents->damage.push_back(
-            format("the directory offset %u (in the last 4 bytes) points into the 8-byte header",
-                   directory));
+        report(walk, format("the directory offset %u (in the last 4 bytes) points into the "
+                            "8-byte header",
+                            directory));
 
-    for (const PakEntryInfo &entry : contents->entries) {
-        const std::string name = shown_name(entry);
-        if (!entry.name_terminated)
-            contents->damage.push_back(
-                format("entry at offset %u: name has no end inside its entry; the game cannot "
-                       "find it",
-                       entry.entry_offset));
-        int64_t inside = size - int64_t(entry.data_offset);
-        if (inside < 0) inside = 0;
-        if (inside < int64_t(entry.data_size))
-            contents->damage.push_back(format(
-                "'%s': claims %u bytes at offset %u, the file holds %lld of them; the "
-                "pack was cut short",
-                name.c_str(), entry.data_size, entry.data_offset, static_cast<long long>(inside)));
-        else if (entry.data_size > LARGEST_ENTRY)
-            contents->damage.push_back(format("'%s': claims %u bytes, more than the 2 GiB the "
-                                              "game reads of an entry",
-                                              name.c_str(), entry.data_size));
+    if (pak_scan(pack, check_entry, &walk) < 0) {
+        tool_fail("%s: '%s' cannot be read", command, pack);
+        return -1;
     }
+    if (walk.stopped) return walk.damage;
 
     // A whole directory runs from entry to entry onto the trailer (or, the
     // last entry written without one, onto the end of the file).
     int64_t stop = directory;
-    const PakEntryInfo *last = contents->entries.empty() ? nullptr : &contents->entries.back();
+    const PakEntryInfo *last = walk.have_last ? &walk.last : nullptr;
     if (last && last->entry_length == 0) {
-        contents->damage.push_back(format(
-            "entry at offset %u ('%s') gives its length as 0, so the directory stops there "
-            "short of the directory offset's 4 bytes at %lld",
-            last->entry_offset, shown_name(*last).c_str(), static_cast<long long>(trailer_at)));
-        return true;
+        report(walk, format("entry at offset %u ('%s') gives its length as 0, so the directory "
+                            "stops there short of the directory offset's 4 bytes at %lld",
+                            last->entry_offset, shown_name(*last).c_str(),
+                            static_cast<long long>(trailer_at)));
+        return walk.damage;
     }
     if (last) stop = int64_t(last->entry_offset) + int64_t(last->entry_length);
     if (stop > size)
-        contents->damage.push_back(
-            format("entry at offset %u ('%s') gives its length as %u, which leads to offset "
-                   "%lld, past the end of the file's %lld bytes",
-                   last->entry_offset, shown_name(*last).c_str(), last->entry_length,
-                   static_cast<long long>(stop), static_cast<long long>(size)));
+        report(walk, format("entry at offset %u ('%s') gives its length as %u, which leads to "
+                            "offset %lld, past the end of the file's %lld bytes",
+                            last->entry_offset, shown_name(*last).c_str(), last->entry_length,
+                            static_cast<long long>(stop), static_cast<long long>(size)));
     else if (stop != trailer_at && stop != size)
-        contents->damage.push_back(
-            format("the directory stops at offset %lld, not on the directory offset's 4 "
-                   "bytes at %lld",
-                   static_cast<long long>(stop), static_cast<long long>(trailer_at)));
-    return true;
-}
-
-int report_pack_damage(const char *command, const char *pack, const PackContents &contents) {
-    for (const std::string &line : contents.damage)
-        tool_fail("%s: '%s' is damaged: %s", command, pack, line.c_str());
-    return contents.damage.empty() ? 0 : 1;
+        report(walk, format("the directory stops at offset %lld, not on the directory offset's "
+                            "4 bytes at %lld",
+                            static_cast<long long>(stop), static_cast<long long>(trailer_at)));
+    return walk.damage;
 }

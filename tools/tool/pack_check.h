@@ -4,21 +4,14 @@
 // run past the end (a pack cut short) and names without an end. Used by
 // list and extract.
 #pragma once
-#include <string>
-#include <vector>
-
 #include "resource/pak.h"
 
-struct PackContents {
-    std::vector<PakEntryInfo> entries; // in chain order, as the game walks them
-    std::vector<std::string> damage;   // what is wrong and where, one line each
-};
-
-// Reads `pack`'s directory. False, with "COMMAND: ..." printed, when the file
-// cannot be opened or is not a pack at all; true otherwise, with every sign
-// of damage in `contents->damage`.
-bool read_pack_contents(const char *command, const char *pack, PackContents *contents);
-
-// Prints every line of `contents.damage` as "COMMAND: 'PACK': ..." on
-// standard error; returns 1 when there was any, else 0.
-int report_pack_damage(const char *command, const char *pack, const PackContents &contents);
+// Walks `pack`'s directory once, in chain order as the game walks it,
+// handing each entry to `visit` (may be null) as it is read and printing
+// each sign of damage as it is found, as "COMMAND: 'PACK' is damaged: ...".
+// Nothing is kept of the entries walked past, so a pack of any length is
+// checked in the same small memory. Returns -1, with "COMMAND: ..." printed,
+// when the file cannot be opened or is not a pack at all; otherwise the
+// number of damage lines printed. A visitor returning false ends the walk
+// there, and the directory's end is then not checked.
+int check_pack(const char *command, const char *pack, PakEntryVisitor visit, void *user);

@@ -1,0 +1,157 @@
+// scrapwick-tool extract writes no more than the pack can hold: entries that
+// share one region of data (a small pack that would unpack to gigabytes) are
+// refused as damage naming the pack and the entry, unless --max-bytes allows
+// that much, and then nothing at all is written.
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/pack_builder.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int status; // -1: did not exit normally
+    std::string err;
+};
+
+ToolRun run_tool(const std::vector<std::string> &args) {
+    const char *exe = std::getenv("SCRAPWICK_TOOL");
+    if (!exe) {
+        ADD_FAILURE() << "SCRAPWICK_TOOL is not set (ctest sets it)";
+        return {-2, ""};
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        int out = open("tool.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open("tool.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0) _exit(99);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char *> argv{const_cast<char *>("scrapwick-tool")};
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(exe, argv.data());
+        _exit(97);
+    }
+    int raw = 0;
+    if (child < 0 || waitpid(child, &raw, 0) != child) return {-2, "fork or wait failed"};
+    ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("tool.err")};
+    unlink("tool.out");
+    unlink("tool.err");
+    return r;
+}
+
+constexpr int REGION = 64 * 1024;
+constexpr int SHARERS = 200;
+
+// SHARERS entries, every one pointing at the first one's REGION bytes.
+std::string shared_region_pack() {
+    std::vector<PackEntry> entries{{"data/e0", std::string(REGION, 'x')}};
+    for (int i = 1; i < SHARERS; ++i)
+        entries.push_back({"data/e" + std::to_string(i), ""});
+    PackLayout layout = layout_pack(entries);
+    for (int i = 1; i < SHARERS; ++i) {
+        put_u32(layout.bytes, layout.entry_offsets[i] + 4, layout.data_offsets[0]);
+        put_u32(layout.bytes, layout.entry_offsets[i] + 8, REGION);
+    }
+    return layout.bytes;
+}
+
+size_t files_under(const std::string &dir) {
+    if (!fs::exists(dir)) return 0;
+    size_t count = 0;
+    for (const auto &e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) ++count;
+    return count;
+}
+
+struct BoundCase {
+    const char *what;
+    std::string pack;
+    std::vector<std::string> options;
+    int status;
+    std::string message; // in standard error; empty: none expected
+    size_t files;        // written under the target
+};
+
+TEST(ExtractBound, EntriesPastTheBoundAreDamageAndNothingIsWritten) {
+    ScratchDir dir;
+    const std::string whole =
+        build_pack({{"data/big", std::string(10000, 'b')}, {"data/small", "s"}});
+    const BoundCase cases[] = {
+        {"entries sharing one region",
+         shared_region_pack(),
+         {},
+         1,
+         "extract: 'game.pak' is damaged: 'data/e1': its 65536 bytes bring the entries to "
+         "131072 bytes, more than",
+         0},
+        {"shared region within --max-bytes",
+         shared_region_pack(),
+         {"--max-bytes", std::to_string(uint64_t(REGION) * SHARERS)},
+         0,
+         "",
+         SHARERS},
+        {"shared region one byte short of --max-bytes",
+         shared_region_pack(),
+         {"--max-bytes", std::to_string(uint64_t(REGION) * SHARERS - 1)},
+         1,
+         "'data/e199': its 65536 bytes bring the entries to 13107200 bytes, more than 13107199 "
+         "(--max-bytes)",
+         0},
+        {"one entry larger than --max-bytes",
+         whole,
+         {"--max-bytes", "9999"},
+         1,
+         "extract: 'game.pak' is damaged: 'data/big': its 10000 bytes",
+         0},
+        {"a whole pack within its own size", whole, {}, 0, "", 2},
+        {"--max-bytes just above the entries", whole, {"--max-bytes", "10001"}, 0, "", 2},
+    };
+    int number = 0;
+    for (const BoundCase &c : cases) {
+        write_file("game.pak", c.pack);
+        const std::string out = "out" + std::to_string(number++);
+        std::vector<std::string> args{"extract", "game.pak", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ToolRun r = run_tool(args);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        if (!c.message.empty()) {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+            EXPECT_NE(r.err.find("'game.pak' is damaged; nothing was written"), std::string::npos)
+                << c.what << "\n"
+                << r.err;
+        } else {
+            EXPECT_EQ(r.err, "") << c.what;
+        }
+        EXPECT_EQ(files_under(out), c.files) << c.what;
+    }
+}
+
+TEST(ExtractBound, AMaxBytesThatIsNoNumberIsAUsageError) {
+    ScratchDir dir;
+    write_pack("game.pak", {{"data/a", "a"}});
+    for (const char *value : {"", "ten", "-1", "12x", "99999999999999999999999"}) {
+        ToolRun r = run_tool({"extract", "game.pak", "out", "--max-bytes", value});
+        EXPECT_EQ(r.status, 1) << value;
+        EXPECT_NE(r.err.find("usage: extract PAK DIR [--max-bytes N]"), std::string::npos)
+            << value << "\n"
+            << r.err;
+        EXPECT_FALSE(fs::exists("out")) << value;
+    }
+    ToolRun r = run_tool({"extract", "game.pak", "out", "--max-bytes"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists("out"));
+}
+
+} // namespace
