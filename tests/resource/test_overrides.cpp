@@ -158,23 +158,9 @@ TEST_F(PakOverridesTest, TheVisitorCanStopAndANonPackIsRefused) {
 // ---------------------------------------------------------------------------
 // scrapwick-tool overrides
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun tool(const std::string &args) {
-    const char *exe = std::getenv("SCRAPWICK_TOOL");
-    if (!exe) {
-        ADD_FAILURE() << "SCRAPWICK_TOOL is not set (ctest sets it)";
-        return {-1, "", ""};
-    }
-    std::string command = std::string("'") + exe + "' " + args + " >tool.out 2>tool.err";
-    int raw = std::system(command.c_str());
-    ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("tool.out"), read_file("tool.err")};
-    unlink("tool.out");
-    unlink("tool.err");
-    return r;
+// The tool in the working directory.
+ToolResult tool(const std::string &args) {
+    return run_tool_here(args);
 }
 
 // Each leftover file is named in directory order and told apart by whether
@@ -202,7 +188,7 @@ TEST(OverridesTool, NamesEachLeftoverFileAndWhetherItDiffersFromThePack) {
     put("data/big", big);
     put("data/big_tail", big.substr(0, big.size() - 1) + "y"); // the last byte only
 
-    ToolRun r = tool("overrides --pak mod.pak");
+    ToolResult r = tool("overrides --pak mod.pak");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "differs data/levels/street.txt\n"
                      "same data/same.txt\n"
@@ -217,7 +203,7 @@ TEST(OverridesTool, NamesEachLeftoverFileAndWhetherItDiffersFromThePack) {
 TEST(OverridesTool, SaysNothingWithoutOverridesAndRefusesWhatItCannotRead) {
     ScratchDir dir;
     write_pack("pmx.pak", {{"data/a", "A"}});
-    ToolRun none = tool("overrides");
+    ToolResult none = tool("overrides");
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(none.err, "");
@@ -238,7 +224,7 @@ TEST(OverridesTool, SaysNothingWithoutOverridesAndRefusesWhatItCannotRead) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
-        ToolRun r = tool(c.args);
+        ToolResult r = tool(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);

@@ -15,25 +15,9 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-// Runs scrapwick-tool with `args` (already shell-quoted where needed) in the
-// working directory.
-ToolRun tool(const std::string &args) {
-    const char *exe = std::getenv("SCRAPWICK_TOOL");
-    if (!exe) {
-        ADD_FAILURE() << "SCRAPWICK_TOOL is not set (ctest sets it)";
-        return {-1, "", ""};
-    }
-    std::string command = std::string("'") + exe + "' " + args + " >tool.out 2>tool.err";
-    int raw = std::system(command.c_str());
-    ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("tool.out"), read_file("tool.err")};
-    unlink("tool.out");
-    unlink("tool.err");
-    return r;
+// The tool in the working directory.
+ToolResult tool(const std::string &args) {
+    return run_tool_here(args);
 }
 
 bool exists(const std::string &path) {
@@ -83,10 +67,10 @@ void write_tree(const std::string &root, bool reversed = false) {
 TEST(PackTool, PackThenListAndCatRoundTrip) {
     ScratchDir dir;
     write_tree("src");
-    ToolRun packed = tool("pack out.pak src");
+    ToolResult packed = tool("pack out.pak src");
     ASSERT_EQ(packed.status, 0) << packed.err;
 
-    ToolRun listed = tool("list out.pak");
+    ToolResult listed = tool("list out.pak");
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out, "8\tReadme\n"
                           "21\tdata/chars/hero/hero.txt\n"
@@ -96,7 +80,7 @@ TEST(PackTool, PackThenListAndCatRoundTrip) {
     EXPECT_EQ(listed.err, "");
 
     for (const PackEntry &e : tree()) {
-        ToolRun cat = tool("cat " + e.name + " --pak out.pak");
+        ToolResult cat = tool("cat " + e.name + " --pak out.pak");
         EXPECT_EQ(cat.status, 0) << e.name << ": " << cat.err;
         EXPECT_EQ(cat.out, e.bytes) << e.name;
     }
@@ -108,7 +92,7 @@ TEST(PackTool, PackThenListAndCatRoundTrip) {
     ASSERT_EQ(rename("out.pak", "pmx.pak"), 0);
     EXPECT_EQ(tool("cat data/sprites/font").out, all_bytes());
 
-    ToolRun missing = tool("cat data/nothing --pak pmx.pak");
+    ToolResult missing = tool("cat data/nothing --pak pmx.pak");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("data/nothing"), std::string::npos) << missing.err;
@@ -157,7 +141,7 @@ TEST(PackTool, RefusesTreesTheGameCouldNotRead) {
         std::filesystem::remove("o.pak");
         for (const std::string &f : c.files)
             put(f, "x");
-        ToolRun r = tool(c.args);
+        ToolResult r = tool(c.args);
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_NE(r.err.find(c.message_part), std::string::npos) << c.what << ": " << r.err;
     }
@@ -174,7 +158,7 @@ TEST(PackTool, ExtractWritesEveryEntryBack) {
     ScratchDir dir;
     write_tree("src");
     ASSERT_EQ(tool("pack out.pak src").status, 0);
-    ToolRun r = tool("extract out.pak dest");
+    ToolResult r = tool("extract out.pak dest");
     EXPECT_EQ(r.status, 0) << r.err;
     for (const PackEntry &e : tree())
         EXPECT_EQ(read_file("dest/" + e.name), e.bytes) << e.name;
@@ -198,7 +182,7 @@ TEST(PackTool, ExtractRefusesNamesThatLeaveTheFolder) {
                                   {"Good\\File", "shadowed"},
                                   {"later", "fine"},
                               });
-    ToolRun r = tool("extract hostile.pak dest/inner");
+    ToolResult r = tool("extract hostile.pak dest/inner");
     EXPECT_EQ(r.status, 1);
     for (const char *name : {"../escape1", "a/../../escape2", "/escape3", "/escape4", "C:/escape5",
                              "c:escape6", "'..'", "link/escape7"})
@@ -218,7 +202,7 @@ TEST(PackTool, ListShowsWhatTheGameReadsAndRefusesNonPacks) {
     PackLayout layout = layout_pack({{"whole", "12345"}, {"cut", "678"}});
     put_u32(layout.bytes, layout.entry_offsets[1] + 8, 1000); // claims more than the file has
     write_file("damaged.pak", layout.bytes);
-    ToolRun r = tool("list damaged.pak");
+    ToolResult r = tool("list damaged.pak");
     EXPECT_EQ(r.status, 1); // listed as far as it goes, but a damaged pack is an error
     const uint32_t inside = uint32_t(layout.bytes.size() - layout.data_offsets[1]);
     EXPECT_EQ(r.out, "5\twhole\n" + std::to_string(inside) + "\tcut\n");
@@ -226,7 +210,7 @@ TEST(PackTool, ListShowsWhatTheGameReadsAndRefusesNonPacks) {
 
     write_file("not.pak", "PACX\0\0\0\0");
     for (const char *args : {"list not.pak", "list missing.pak", "extract not.pak d"}) {
-        ToolRun bad = tool(args);
+        ToolResult bad = tool(args);
         EXPECT_EQ(bad.status, 1) << args;
         EXPECT_NE(bad.err.find(".pak"), std::string::npos) << args << ": " << bad.err;
     }

@@ -10,23 +10,9 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun tool(const std::string &args) {
-    const char *exe = std::getenv("SCRAPWICK_TOOL");
-    if (!exe) {
-        ADD_FAILURE() << "SCRAPWICK_TOOL is not set (ctest sets it)";
-        return {-1, "", ""};
-    }
-    std::string command = std::string("'") + exe + "' " + args + " >tool.out 2>tool.err";
-    int raw = std::system(command.c_str());
-    ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("tool.out"), read_file("tool.err")};
-    unlink("tool.out");
-    unlink("tool.err");
-    return r;
+// The tool in the working directory.
+ToolResult tool(const std::string &args) {
+    return run_tool_here(args);
 }
 
 TEST(ToolEscapes, ListShowsOneLinePerEntryWithControlBytesEscaped) {
@@ -34,7 +20,7 @@ TEST(ToolEscapes, ListShowsOneLinePerEntryWithControlBytesEscaped) {
     write_pack(
         "odd.pak",
         {{"fake\n9\tdata/other", "x"}, {"title\x1b]0;owned\x07", "yz"}, {"caf\xc3\xa9", "abc"}});
-    ToolRun r = tool("list odd.pak");
+    ToolResult r = tool("list odd.pak");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "1\tfake\\x0a9\\x09data/other\n"
                      "2\ttitle\\x1b]0;owned\\x07\n"
@@ -44,7 +30,7 @@ TEST(ToolEscapes, ListShowsOneLinePerEntryWithControlBytesEscaped) {
 TEST(ToolEscapes, ExtractNamesARefusedEntryEscaped) {
     ScratchDir dir;
     write_pack("odd.pak", {{"..\\\x1b]0;owned\x07", "x"}});
-    ToolRun r = tool("extract odd.pak dest");
+    ToolResult r = tool("extract odd.pak dest");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("'../\\x1b]0;owned\\x07': refused"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;

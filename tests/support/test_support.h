@@ -38,6 +38,16 @@ struct CommandResult {
     std::string output;
 };
 CommandResult run_command(const std::string &command);
+
+// Runs scrapwick-tool (SCRAPWICK_TOOL) with `args`, already shell-quoted
+// where needed, in the working directory: its exit status (-1 when it did
+// not exit normally or could not run, with a test failure when the harness
+// did not name the tool), standard output and standard error.
+struct ToolResult {
+    int status;
+    std::string out, err;
+};
+ToolResult run_tool_here(const std::string &args);
 std::string read_file(const std::string &path);
 
 // Open file descriptors of this process (-1 when /proc cannot tell): a
