@@ -1,6 +1,6 @@
 // The world's random choices: each decision takes its draws from the game's
 // generator in a fixed order and reads them through its own modulus. The
-// generator is stepped here by the design's rule (seed x 1103515245 + 12345,
+// generator is stepped here by its own rule (seed x 1103515245 + 12345,
 // bits 16 to 47 returned), so that a seed can be picked for the draws a case
 // needs and a changed generator or a changed reading of a draw shows.
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@
 
 namespace {
 
-// The design's generator, kept apart from the engine's.
+// The game's generator written out again, kept apart from the engine's code.
 struct Draws {
     uint32_t seed;
     uint32_t next() {

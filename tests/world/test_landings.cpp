@@ -172,9 +172,9 @@ TEST_F(Landings, EnemyJumpFrameHopsAtFour) {
 }
 
 TEST_F(Landings, JumpRisesAtFourAndFollowsGravityToItsPeak) {
-    // The arc by the design: from 0.5 up at 4.0, every second tick while in
-    // the air the altitude grows by the speed and the speed loses 0.1 (in
-    // double), until it is back within 0.1 of the floor.
+    // The arc as the jump rule has it: from 0.5 up at 4.0, every second tick
+    // while in the air the altitude grows by the speed and the speed loses
+    // 0.1 (in double), until it is back within 0.1 of the floor.
     float altitude = 0.5f, speed = 4.0f, peak = 0.5f;
     int steps = 0;
     while (speed > 0.0f || std::fabs(double(altitude)) >= 0.1) {
