@@ -612,6 +612,16 @@ const DemoHeader &demo_played_header() {
     return played_header;
 }
 
+static bool playback_screenshots = false;
+
+void set_demo_screenshots(bool on) {
+    playback_screenshots = on;
+}
+
+bool demo_screenshots() {
+    return playback_screenshots;
+}
+
 DemoMode demo_mode() {
     return mode;
 }

@@ -114,6 +114,11 @@ const char *demo_notice();
 const DemoHeader &demo_played_header();
 
 DemoMode demo_mode();
+// Whether a played demo's own screenshot presses take pictures (-demoshots;
+// off by default: a shared demo must not fill the disk with pictures). The
+// viewer's own screenshot key works either way.
+void set_demo_screenshots(bool on);
+bool demo_screenshots();
 // True while a demo records or plays, or a frame source runs: every consumer
 // of time must then take it from the game's tick and millisecond clocks,
 // never from its own.

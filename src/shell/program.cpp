@@ -55,6 +55,8 @@ const char *const HELP_TEXT =
     "                       'timedemo: F frames, T ticks, S seconds, R fps'\n"
     "                       (a demo plays the -warp and -hero it was recorded with,\n"
     "                       unless the command line gives its own)\n"
+    "-demoshots             a played demo's own screenshot presses take pictures\n"
+    "                       (without it only this player's screenshot key does)\n"
     "-statdump FILE         write a statistics line at the end of every level and\n"
     "                       one at exit to FILE\n"
     "-host [PORT]           host a network game for two (default port 28760, UDP);\n"
@@ -326,6 +328,9 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
         } else if (strcasecmp(arg, "-netunpaced") == 0) {
             out->net_unpaced = true;
             i += 1;
+        } else if (strcasecmp(arg, "-demoshots") == 0) {
+            out->demo_shots = true;
+            i += 1;
         } else if (strcasecmp(arg, "-fullscreen") == 0) {
             out->fullscreen = true;
             i += 1;
@@ -355,6 +360,7 @@ int program_main(int argc, char **argv) {
         std::fflush(stdout);
         return 0;
     }
+    set_demo_screenshots(line.demo_shots);
     if (line.has_res) {
         char problem[160];
         if (display_size_problem(line, problem, sizeof problem)) {

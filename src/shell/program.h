@@ -28,6 +28,7 @@ struct CommandLine {
     uint16_t net_port;          // -host's port
     const char *net_input_path; // -netinput FILE: the local player's scripted input
     bool net_unpaced;           // -netunpaced: the script's frame times, no display pace
+    bool demo_shots;            // -demoshots: a played demo's screenshot presses take pictures
 };
 
 // The text -help prints: every option of the game.

@@ -46,13 +46,14 @@ struct Runs {
     GameRun first, second;
 };
 
-// The demo, twice, each in a fresh directory (no settings file, no shots).
+// The demo, twice, each in a fresh directory (no settings file, no shots),
+// its screenshot presses taking pictures (-demoshots).
 Runs run_twice(const DemoBuilder &demo, const std::string &name, ScratchDir &one, ScratchDir &two) {
     Runs runs;
     demo.write(one.file(name));
     demo.write(two.file(name));
-    runs.first = run_game_in(one.path, "-timedemo " + name);
-    runs.second = run_game_in(two.path, "-timedemo " + name);
+    runs.first = run_game_in(one.path, "-timedemo " + name + " -demoshots");
+    runs.second = run_game_in(two.path, "-timedemo " + name + " -demoshots");
     return runs;
 }
 
@@ -229,6 +230,30 @@ TEST_F(DemoRunTest, LosingEveryLifeLeadsToTheGameOverScreen) {
     EXPECT_LT(found, 6) << "the screen stays about 8 seconds, then the title returns";
 }
 
+// A shared demo's screenshot presses are its recorder's: played without
+// -demoshots they take no picture, and the run is the same.
+TEST_F(DemoRunTest, APlayedDemoTakesNoPicturesUnlessAskedTo) {
+    DemoBuilder demo;
+    demo.idle(30);
+    for (int i = 0; i < 20; ++i)
+        demo.shot(2).idle(3);
+    ScratchDir asked, not_asked, paced;
+    for (ScratchDir *dir : {&asked, &not_asked, &paced})
+        demo.write(dir->file("shots.dem"));
+    GameRun with = run_game_in(asked.path, "-timedemo shots.dem -demoshots");
+    GameRun without = run_game_in(not_asked.path, "-timedemo shots.dem");
+    GameRun played = run_game_in(paced.path, "-playdemo shots.dem");
+    EXPECT_EQ(with.status, 0) << with.output;
+    EXPECT_EQ(without.status, 0) << without.output;
+    EXPECT_EQ(played.status, 0) << played.output;
+    EXPECT_EQ(shots_in(asked).size(), 20u);
+    EXPECT_TRUE(shots_in(not_asked).empty());
+    EXPECT_TRUE(shots_in(paced).empty());
+    ASSERT_FALSE(with.stats.empty());
+    EXPECT_EQ(without.stats, with.stats);
+    EXPECT_EQ(played.stats, with.stats);
+}
+
 TEST_F(DemoRunTest, WarpPlaysOneLevelWithTheChosenHeroThenTheTitle) {
     DemoBuilder demo;
     demo.idle(100);
@@ -239,7 +264,7 @@ TEST_F(DemoRunTest, WarpPlaysOneLevelWithTheChosenHeroThenTheTitle) {
     ScratchDir one, two, three;
     for (ScratchDir *dir : {&one, &two, &three})
         demo.write(dir->file("warp.dem"));
-    const std::string args = "-timedemo warp.dem -warp data/levels/lift.txt";
+    const std::string args = "-timedemo warp.dem -warp data/levels/lift.txt -demoshots";
     Runs runs{run_game_in(one.path, args + " -hero mira"),
               run_game_in(two.path, args + " -HERO Mira")};
     expect_same_runs(runs);

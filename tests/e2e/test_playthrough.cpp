@@ -360,7 +360,7 @@ TEST(Playthrough, TheEasySetIsFinishedAndPlaysBackAsRecorded) {
     const std::string demo = read_file(record.file("run.dem"));
     for (ScratchDir *dir : {&one, &two}) {
         write_file(dir->file("run.dem"), demo);
-        GameRun run = run_game_in(dir->path, "-timedemo run.dem");
+        GameRun run = run_game_in(dir->path, "-timedemo run.dem -demoshots");
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.stats, recorded) << "the time demo reproduces the recorded run";
         TimedemoLine line = find_timedemo_line(run.output);
