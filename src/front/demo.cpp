@@ -128,41 +128,57 @@ void release_playback() {
     timing_started = false;
 }
 
-// Appends bytes that belong together (the header, one record) with one
-// write. When the system takes only part of them or none, the part is cut
-// off again and nothing more is written: the file keeps ending on a whole
-// record, and no later record can follow a missing one.
-void append_whole(const uint8_t *bytes, size_t size) {
-    if (out_fd < 0 || write_failed) return;
+// Every byte of `bytes` to `fd`; false (errno telling why, 0 when the
+// system took nothing) when they could not all be written.
+bool write_whole(int fd, const uint8_t *bytes, size_t size) {
     size_t done = 0;
-    // Playback refuses a file above record_limit: a recording ends at it as
-    // at a full disk, nothing of the refused record written.
-    bool over_limit = out_size + size > record_limit;
-    while (done < size || over_limit) {
-        ssize_t n = over_limit ? -1 : write(out_fd, bytes + done, size - done);
-        if (n < 0 && !over_limit && errno == EINTR) continue;
+    while (done < size) {
+        ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            int error = over_limit ? EFBIG : n < 0 ? errno : ENOSPC;
-            if (done > 0 && ftruncate(out_fd, static_cast<off_t>(out_size)) != 0) {
-                // Nothing more can be done about it; the warning says the
-                // file is incomplete.
-            }
-            write_failed = true;
-            char limit_text[96];
-            std::snprintf(limit_text, sizeof limit_text,
-                          "it has reached the %llu bytes that playback accepts",
-                          static_cast<unsigned long long>(record_limit));
-            std::fprintf(stderr,
-                         "Warning: demo file '%s' could not be written (%s): the recording "
-                         "ends after %llu frames!\n",
-                         out_path, over_limit ? limit_text : std::strerror(error),
-                         static_cast<unsigned long long>(out_size > out_header_size
-                                                             ? (out_size - out_header_size) /
-                                                                   DEMO_RECORD_SIZE
-                                                             : 0));
-            return;
+            if (n == 0) errno = 0;
+            return false;
         }
         done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The recording ends here: the warning says why and how many frames the file
+// keeps, and nothing more is written.
+void stop_recording(const char *why) {
+    write_failed = true;
+    std::fprintf(
+        stderr,
+        "Warning: demo file '%s' could not be written (%s): the recording ends after "
+        "%llu frames!\n",
+        out_path, why,
+        static_cast<unsigned long long>(
+            out_size > out_header_size ? (out_size - out_header_size) / DEMO_RECORD_SIZE : 0));
+}
+
+// Appends bytes that belong together (the header, one record) whole. When
+// the system takes only part of them or none, the part is cut off again and
+// nothing more is written: the file keeps ending on a whole record, and no
+// later record can follow a missing one. Playback refuses a file above
+// record_limit, so a recording ends there as at a full disk.
+void append_whole(const uint8_t *bytes, size_t size) {
+    if (out_fd < 0 || write_failed) return;
+    if (out_size + size > record_limit) {
+        char why[96];
+        std::snprintf(why, sizeof why, "it has reached the %llu bytes that playback accepts",
+                      static_cast<unsigned long long>(record_limit));
+        stop_recording(why);
+        return;
+    }
+    if (!write_whole(out_fd, bytes, size)) {
+        int error = errno ? errno : ENOSPC;
+        if (ftruncate(out_fd, static_cast<off_t>(out_size)) != 0) {
+            // Nothing more can be done about it; the warning says the file
+            // is incomplete.
+        }
+        stop_recording(std::strerror(error));
+        return;
     }
     out_size += size;
 }
@@ -412,17 +428,6 @@ uint32_t build_header(const char *path, const DemoRunOptions *options,
         header_size = DEMO_HEADER_2_FIXED + warp_length + hero_length;
     }
     return header_size;
-}
-
-bool write_whole(int fd, const uint8_t *bytes, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace

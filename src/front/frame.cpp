@@ -169,8 +169,7 @@ void frame_update(FrameFlags flags) {
     // A played demo's screenshot presses are its recorder's; only the
     // viewer's own count unless -demoshots asks for the recorded ones.
     const bool played = demo_mode() == DEMO_PLAYING || demo_mode() == DEMO_TIMING;
-    const uint32_t shot_pressed =
-        played && !demo_screenshots() ? local_pressed : own_pressed;
+    const uint32_t shot_pressed = played && !demo_screenshots() ? local_pressed : own_pressed;
     if (shot_pressed & CONTROL_SCREENSHOT) screenshot();
     run_due_ticks(in_level, slow ? SLOW_TICK_RATE : TICK_RATE);
     music_update();

@@ -69,8 +69,18 @@ bool usable(const Screen *screen, const Palette *palette) {
 }
 
 // Where the last search for a free name stopped: the names below it were
-// taken then, and a run only ever adds screenshots.
+// taken then, and a run only ever adds screenshots. When the last name taken
+// is gone (another working directory, or the player cleared them away) the
+// search starts again from 0.
 int32_t next_number = 0;
+
+void check_where_the_search_stopped() {
+    if (next_number == 0) return;
+    char last[32];
+    std::snprintf(last, sizeof last, "shot%04d.png", static_cast<int>(next_number - 1));
+    struct stat info;
+    if (lstat(last, &info) != 0) next_number = 0;
+}
 
 } // namespace
 
@@ -81,17 +91,6 @@ bool write_png(const char *path, const Screen *screen, const Palette *palette) {
     return write_to(fd, path, screen, palette);
 }
 
-bool next_screenshot_name(char *out, uint32_t size) {
-    if (!out || size < 16) return false;
-    for (int32_t n = 0; n < SCREENSHOT_LIMIT; ++n) {
-        std::snprintf(out, size, "shot%04d.png", static_cast<int>(n));
-        struct stat info;
-        if (lstat(out, &info) != 0) return true;
-    }
-    out[0] = '\0';
-    return false;
-}
-
 bool take_screenshot(const Screen *screen, const Palette *palette, char *name, uint32_t size) {
     if (!name || size < 16) return false;
     name[0] = '\0';
@@ -99,6 +98,7 @@ bool take_screenshot(const Screen *screen, const Palette *palette, char *name, u
     // The file is made under the free name in the same call that finds it
     // free: anything already there, a dangling link too, only moves the
     // search on to the next number.
+    check_where_the_search_stopped();
     for (; next_number < SCREENSHOT_LIMIT; ++next_number) {
         std::snprintf(name, size, "shot%04d.png", static_cast<int>(next_number));
         int fd = create_new_file(name, 0644);

@@ -14,13 +14,8 @@ constexpr int32_t SCREENSHOT_LIMIT = 10000; // shot0000.png to shot9999.png
 // when the screen is empty or the file cannot be written.
 bool write_png(const char *path, const Screen *screen, const Palette *palette);
 
-// The first name shotNNNN.png that nothing has yet (a dangling link counts
-// as taken), into `out` (at least 16 bytes); false when all of them are
-// taken.
-bool next_screenshot_name(char *out, uint32_t size);
-
 // Writes the file under the next free name, created new (never through a
 // link, never over a file that is there); `name` receives it. The search
-// goes on from the number the last screenshot took. False when no name is
-// free or the write failed.
+// goes on from the number the last screenshot took while that file is still
+// there. False when no name is free, `size` is below 16 or the write failed.
 bool take_screenshot(const Screen *screen, const Palette *palette, char *name, uint32_t size);

@@ -92,15 +92,14 @@ int64_t read_pack_header(int fd, uint32_t *directory) {
     return end;
 }
 
-// Where the walk gets its entry blocks: one pread per entry, or from a
-// window of the file read ahead, so that a directory of hundreds of entries
-// costs a read or two. Both deliver the same bytes.
+// Where the walk gets its entry blocks: a window of the file read ahead, so
+// that a directory of hundreds of entries costs a read or two.
 constexpr int64_t WINDOW_BYTES = 64 * 1024;
 
 struct ChainReader {
     int fd;
     int64_t file_size;
-    uint8_t *window; // null: one pread per entry
+    uint8_t *window; // WINDOW_BYTES
     int64_t window_start;
     int64_t window_bytes; // valid bytes from window_start
 };
@@ -108,7 +107,6 @@ struct ChainReader {
 // The entry block at `at` (< file_size): up to 92 bytes, fewer at the end
 // of the file, -1 on a read error.
 int64_t read_entry_block(ChainReader &reader, int64_t at, uint8_t *block) {
-    if (!reader.window) return pread_full(reader.fd, block, PAK_ENTRY_BLOCK, at);
     int64_t want = std::min<int64_t>(PAK_ENTRY_BLOCK, reader.file_size - at);
     if (at < reader.window_start || at + want > reader.window_start + reader.window_bytes) {
         int64_t got =
@@ -219,6 +217,9 @@ uint32_t index_uses = 0;
 int index_builds = 0;
 int64_t settle_ns = int64_t(PAK_SETTLE_MS) * 1000000;
 uint8_t window_buffer[WINDOW_BYTES];
+// pak_scan's own: its visitor may open resources, which read an index
+// through window_buffer.
+uint8_t scan_window_buffer[WINDOW_BYTES];
 int directory_walks = 0;
 // The folded names already held while a directory is read; emptied after.
 std::unordered_set<std::string> names_seen;
@@ -475,10 +476,7 @@ int pak_scan(const char *pack, PakEntryVisitor visit, void *user) {
     if (fd < 0) return -1;
     uint32_t directory = 0;
     int64_t file_size = read_pack_header(fd, &directory);
-    // A window of its own: a visitor may open resources, which reads an
-    // index through the shared window.
-    std::vector<uint8_t> window(static_cast<size_t>(WINDOW_BYTES));
-    ChainReader reader{fd, file_size, window.data(), 0, 0};
+    ChainReader reader{fd, file_size, scan_window_buffer, 0, 0};
     int visited = file_size < 0 ? -1 : walk_chain(reader, directory, visit, user);
     close(fd);
     return visited;

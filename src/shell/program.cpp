@@ -185,26 +185,29 @@ void note_disk_overrides(const char *pack) {
 }
 
 const char *output_problem(const CommandLine &line, const char *pack, char *out, uint32_t size) {
-    struct Named {
+    struct Output {
         const char *option; // how the message names it
-        const char *what;
+        const char *path;
+    };
+    struct Input {
+        const char *what; // how the message names it, around the path
         const char *path;
     };
     const bool recording = line.demo_mode == DEMO_RECORDING;
-    const Named outputs[2] = {{"-record", nullptr, recording ? line.demo_path : nullptr},
-                              {"-statdump", nullptr, line.stat_path}};
-    const Named inputs[5] = {
-        {nullptr, "the pack '%s' this run reads", pack},
-        {nullptr, "the demo '%s' this run plays", recording ? nullptr : line.demo_path},
-        {nullptr, "the -netinput script '%s' this run reads", line.net_input_path},
-        {nullptr, "the level '%s' this run warps to", line.warp_path},
-        {nullptr, "the demo '%s' this run records", recording ? line.demo_path : nullptr}};
-    for (const Named &output : outputs) {
+    const Output outputs[2] = {{"-record", recording ? line.demo_path : nullptr},
+                               {"-statdump", line.stat_path}};
+    const Input inputs[5] = {
+        {"the pack '%s' this run reads", pack},
+        {"the demo '%s' this run plays", recording ? nullptr : line.demo_path},
+        {"the -netinput script '%s' this run reads", line.net_input_path},
+        {"the level '%s' this run warps to", line.warp_path},
+        {"the demo '%s' this run records", recording ? line.demo_path : nullptr}};
+    for (const Output &output : outputs) {
         struct stat written;
         // A file that is not there yet is no one's input; a link is judged
         // by the file it leads to.
         if (!output.path || stat(output.path, &written) != 0) continue;
-        for (const Named &input : inputs) {
+        for (const Input &input : inputs) {
             struct stat read;
             if (!input.path || input.path == output.path || stat(input.path, &read) != 0) continue;
             if (read.st_dev != written.st_dev || read.st_ino != written.st_ino) continue;

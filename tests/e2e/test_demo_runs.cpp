@@ -41,7 +41,6 @@ void into_first_level(DemoBuilder &demo) {
     demo.idle(30).tap(CONTROL_ATTACK, 60); // and takes the hero shown
 }
 
-
 struct Runs {
     GameRun first, second;
 };
@@ -121,7 +120,9 @@ std::vector<uint8_t> pack_picture(const char *path) {
 }
 
 // The game-over screen as the engine draws it: black, "GAME OVER" in font 3.
-std::vector<uint8_t> game_over_picture() { return large_text_picture(113, 110, "GAME OVER"); }
+std::vector<uint8_t> game_over_picture() {
+    return large_text_picture(113, 110, "GAME OVER");
+}
 
 // Rows [0, rows) of a shot against a picture (below them the debug message
 // naming the previous shot may stand).

@@ -74,7 +74,12 @@ TEST(Screenshot, NamesCountUpFromTheFirstFreeNumber) {
     std::remove(dir.file("shot0000.png").c_str());
     ASSERT_TRUE(take_screenshot(screen, &palette, name, sizeof name));
     EXPECT_STREQ(name, "shot0005.png");
-    EXPECT_FALSE(next_screenshot_name(name, 8)) << "too small a buffer for the name";
+    // In another directory, where the last name taken is not, the search
+    // starts again from the first number.
+    ScratchDir other;
+    ASSERT_TRUE(take_screenshot(screen, &palette, name, sizeof name));
+    EXPECT_STREQ(name, "shot0000.png");
+    EXPECT_FALSE(take_screenshot(screen, &palette, name, 8)) << "too small a buffer for the name";
     screen_free(screen);
 }
 
