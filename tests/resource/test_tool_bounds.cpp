@@ -2,13 +2,9 @@
 // share one region of data (a small pack that would unpack to gigabytes) are
 // refused as damage naming the pack and the entry, unless --max-bytes allows
 // that much, and then nothing at all is written.
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "support/pack_builder.h"
@@ -18,37 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-    int status; // -1: did not exit normally
-    std::string err;
-};
-
-ToolRun run_tool(const std::vector<std::string> &args) {
-    const char *exe = std::getenv("SCRAPWICK_TOOL");
-    if (!exe) {
-        ADD_FAILURE() << "SCRAPWICK_TOOL is not set (ctest sets it)";
-        return {-2, ""};
-    }
-    pid_t child = fork();
-    if (child == 0) {
-        int out = open("tool.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open("tool.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) _exit(99);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char *> argv{const_cast<char *>("scrapwick-tool")};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(exe, argv.data());
-        _exit(97);
-    }
-    int raw = 0;
-    if (child < 0 || waitpid(child, &raw, 0) != child) return {-2, "fork or wait failed"};
-    ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file("tool.err")};
-    unlink("tool.out");
-    unlink("tool.err");
-    return r;
+// The tool in the working directory, each argument passed as it is.
+ToolResult run_tool(const std::vector<std::string> &args) {
+    std::string line;
+    for (const std::string &a : args)
+        line += " '" + a + "'";
+    return run_tool_here(line);
 }
 
 constexpr int REGION = 64 * 1024;
@@ -124,7 +95,7 @@ TEST(ExtractBound, EntriesPastTheBoundAreDamageAndNothingIsWritten) {
         const std::string out = "out" + std::to_string(number++);
         std::vector<std::string> args{"extract", "game.pak", out};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        ToolRun r = run_tool(args);
+        ToolResult r = run_tool(args);
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
         if (!c.message.empty()) {
             EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
@@ -142,14 +113,14 @@ TEST(ExtractBound, AMaxBytesThatIsNoNumberIsAUsageError) {
     ScratchDir dir;
     write_pack("game.pak", {{"data/a", "a"}});
     for (const char *value : {"", "ten", "-1", "12x", "99999999999999999999999"}) {
-        ToolRun r = run_tool({"extract", "game.pak", "out", "--max-bytes", value});
+        ToolResult r = run_tool({"extract", "game.pak", "out", "--max-bytes", value});
         EXPECT_EQ(r.status, 1) << value;
         EXPECT_NE(r.err.find("usage: extract PAK DIR [--max-bytes N]"), std::string::npos)
             << value << "\n"
             << r.err;
         EXPECT_FALSE(fs::exists("out")) << value;
     }
-    ToolRun r = run_tool({"extract", "game.pak", "out", "--max-bytes"});
+    ToolResult r = run_tool({"extract", "game.pak", "out", "--max-bytes"});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists("out"));
 }

@@ -26,6 +26,11 @@ PackLayout layout_pack(const std::vector<PackEntry> &entries);
 std::string build_pack(const std::vector<PackEntry> &entries);
 void write_pack(const std::string &path, const std::vector<PackEntry> &entries);
 
+// `path` as the engine opens it from `pack` (pak_open), read whole and
+// closed, with test failures when the read or the close goes wrong;
+// "<none>" when the open fails.
+std::string pack_fetch(const std::string &path, const std::string &pack);
+
 // Little-endian field helpers for damaging a built pack.
 void put_u32(std::string &bytes, uint32_t offset, uint32_t value);
 uint32_t get_u32(const std::string &bytes, uint32_t offset);
