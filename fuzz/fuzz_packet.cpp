@@ -4,7 +4,8 @@
 // shortest), and that datagram must read back to the same packet and write
 // to the same bytes once more. Without its last byte, or with one more, a
 // datagram taken is refused. A datagram of another protocol version gives
-// exactly its version and type bytes.
+// exactly its version and type bytes. A hello taken is never shorter than
+// the answers a host could give it.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -87,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (packet.version != NET_PROTOCOL_VERSION) fuzz_fail("read with another version");
     if (packet.input.count > NET_MAX_ENTRIES) fuzz_fail("more entries than the table");
     check_names(packet);
+    // A host answers a hello with a welcome or a refusal, never with more
+    // bytes than it was sent.
+    if (packet.type == NET_HELLO && size < NET_HELLO_SIZE) fuzz_fail("a hello shorter than its size");
+    if (packet.type == NET_HELLO && size < NET_REFUSE_SIZE) fuzz_fail("a hello shorter than a refusal");
     // The reader ends exactly at the last byte: one byte fewer runs out, one
     // more is left over.
     std::vector<uint8_t> shorter(data, data + size - 1);

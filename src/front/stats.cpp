@@ -6,6 +6,7 @@
 #include "content/level.h"
 #include "content/model.h"
 #include "core/clock.h"
+#include "core/escape.h"
 #include "world/entity.h"
 #include "world/level_run.h"
 #include "world/player_slot.h"
@@ -111,7 +112,11 @@ void stats_frame_boundary(bool fade_frame) {
     if (!fade_frame || level_reported || !current_level) return;
     level_reported = true;
     if (!stats_file) return;
-    char line[512];
-    format_level_line(line, sizeof line, current_level->path);
+    // The path comes from the level order or a demo: a control byte in it
+    // must not reach a terminal that shows the file.
+    char path[LEVEL_PATH_LENGTH * 4 + 1];
+    escape_text(current_level->path, path, sizeof path);
+    char line[LEVEL_PATH_LENGTH * 4 + 256];
+    format_level_line(line, sizeof line, path);
     write_line(line);
 }

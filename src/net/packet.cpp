@@ -129,7 +129,11 @@ const char *read_body(Reader &r, NetPacket &p) {
         p.pack_hash = r.u64();
         p.pack_size = r.u64();
         if (const char *problem = read_name(r, p.warp)) return problem;
-        return read_name(r, p.hero);
+        if (const char *problem = read_name(r, p.hero)) return problem;
+        if (r.size != NET_HELLO_SIZE) return r.size < NET_HELLO_SIZE ? "too short" : "trailing bytes";
+        while (r.has(1))
+            if (r.u8() != 0) return "padding not zero";
+        return nullptr;
     case NET_WELCOME:
         if (!r.has(4 + 8 + 8 + 1 + 4)) return "too short";
         p.nonce = r.u32();
@@ -248,7 +252,10 @@ bool write_body(Writer &w, const NetPacket &p) {
         w.u32(p.nonce);
         w.u64(p.pack_hash);
         w.u64(p.pack_size);
-        return write_name(w, p.warp) && write_name(w, p.hero);
+        if (!write_name(w, p.warp) || !write_name(w, p.hero)) return false;
+        while (w.at < NET_HELLO_SIZE && !w.full)
+            w.u8(0);
+        return true;
     case NET_WELCOME:
         w.u32(p.nonce);
         w.u64(p.pack_hash);

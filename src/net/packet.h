@@ -18,7 +18,13 @@
 //   u64 pack_hash, u64 pack_size   FNV-1a 64 of the pack file's bytes, its size
 //   u8 warp_length, warp bytes; u8 hero_length, hero bytes (printable ASCII;
 //   0: the option was not given)
-// WELCOME host -> guest: the session is open
+//   zero bytes up to NET_HELLO_SIZE: no answer the host gives is larger than
+//   the question, so the host cannot be used to multiply anyone's traffic
+// WELCOME host -> guest: the session is offered. Its session number is the
+//   challenge: the guest answers at once with an INPUT of that number (no
+//   entries yet), and only that answer, from the address the WELCOME went
+//   to, gives the guest its seat. A HELLO from a forged address never sees
+//   the number, so it cannot take the seat.
 //   u32 nonce; u64 pack_hash; u64 pack_size
 //   u8  delay            input delay in frames from frame 0 on
 //   i32 games_finished   the host's count (it decides which sets are offered)
@@ -46,12 +52,17 @@
 // Nothing may follow the last field.
 
 constexpr uint8_t NET_MAGIC[4] = {'S', 'W', 'N', 'P'};
-constexpr uint8_t NET_PROTOCOL_VERSION = 1;
+// 2: the padded HELLO and the WELCOME's challenge.
+constexpr uint8_t NET_PROTOCOL_VERSION = 2;
 constexpr uint32_t NET_HEADER_SIZE = 12;
 // Larger datagrams are never sent and dropped unread when they arrive.
 constexpr uint32_t NET_MAX_PACKET = 1200;
 constexpr uint32_t NET_MAX_ENTRIES = 240;
 constexpr uint32_t NET_NAME_LIMIT = 127; // -warp path and -hero name, each
+// Every HELLO is exactly this long: at least the longest WELCOME.
+constexpr uint32_t NET_HELLO_SIZE = 300;
+constexpr uint32_t NET_REFUSE_SIZE = NET_HEADER_SIZE + 4 + 1 + 1 + 8 + 8;
+static_assert(NET_HELLO_SIZE >= NET_HEADER_SIZE + 4 + 8 + 8 + 1 + 4 + 2 * (1 + NET_NAME_LIMIT));
 constexpr uint8_t NET_FLAG_TIME = 1u << 0;
 constexpr uint8_t NET_FLAG_DELAY = 1u << 1;
 constexpr uint8_t NET_FLAG_CHECK = 1u << 2;
@@ -67,7 +78,8 @@ enum NetPacketType : uint8_t {
 enum NetRefusal : uint8_t {
     NET_REFUSE_VERSION = 1, // another protocol version
     NET_REFUSE_PACK = 2,    // another pack
-    NET_REFUSE_BUSY = 3,    // the host already has its guest
+    NET_REFUSE_BUSY = 3,    // the host already has its guest (no longer sent: a
+                            // host in a session answers no stranger)
 };
 
 enum NetByeReason : uint8_t {

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "net/keyed_hash.h"
 #include "net/packet.h"
 
 namespace {
@@ -32,6 +33,17 @@ constexpr uint32_t ECHO_FRAMES = 30;    // frames a guest repeats a delay change
 constexpr uint32_t LONG_WAIT_MS = 8;    // a wait of half a frame or more is felt
 constexpr uint32_t LONG_WAITS_FOR_MARGIN = 2;
 constexpr uint32_t MARGIN_SECONDS = 5;
+// How far a peer's clock may run ahead of this side's between two of its
+// datagrams (scheduling, a stalled program): a datagram that brings nothing
+// new and claims a later time than that is not taken as the newest.
+constexpr uint32_t CLOCK_SLACK_MS = 1000;
+// The waiting host's answers to strangers: one per address in this long,
+// and this many a second in all; the rest go unanswered.
+constexpr uint32_t ANSWER_GAP_MS = 200;
+constexpr uint32_t ANSWERS_PER_SECOND = 20;
+constexpr int ANSWERED_KEPT = 32;
+// Refusal lines printed in a second; the others are summed up in one line.
+constexpr uint32_t REFUSAL_LINES_PER_SECOND = 3;
 
 uint32_t steady_ms() {
     static const auto start = std::chrono::steady_clock::now();
@@ -329,26 +341,8 @@ void send_bye(uint8_t reason) {
         send_to(s.sock, packet, s.peer, s.peer_length);
 }
 
-void send_welcome() {
-    NetPacket packet = header_for(NET_WELCOME);
-    packet.nonce = s.nonce;
-    packet.pack_hash = s.pack_hash;
-    packet.pack_size = s.pack_size;
-    packet.delay = static_cast<uint8_t>(FIRST_DELAY);
-    packet.games_finished = s.agreement.games_finished;
-    copy_name(packet.warp, sizeof packet.warp, s.agreement.warp);
-    copy_name(packet.hero, sizeof packet.hero, s.agreement.hero);
-    send_to(s.sock, packet, s.peer, s.peer_length);
-}
-
 // The input part of a datagram from the peer.
 void take_input(const NetInput &input, uint32_t now) {
-    // Only the newest datagram counts: an older one (reordered, repeated or
-    // replayed) holds nothing a newer one lacks.
-    if (s.have_peer_time && since(input.send_time, s.peer_time) <= 0) {
-        counters.dropped_late += 1;
-        return;
-    }
     // Nothing of it may lie outside what either side can have: entries from
     // past what this side still lacks, past what its rings hold, an
     // acknowledgement of input never sent, time on a guest's entries (only
@@ -362,6 +356,21 @@ void take_input(const NetInput &input, uint32_t now) {
         counters.dropped_malformed += 1;
         return;
     }
+    // Only the newest datagram counts: an older one (reordered, repeated or
+    // replayed) holds nothing a newer one lacks. What decides is its frame
+    // data: new frames or a new acknowledgement make it the newest, whatever
+    // its clock says. One that brings neither (a peer waiting sends the same
+    // again) is newer only by a send time past the last one, and not further
+    // past it than this side's own clock has moved: one forged time far
+    // ahead cannot make every later datagram look old.
+    bool news = end > s.remote.next || input.ack > s.peer_ack;
+    if (!news && s.have_peer_time) {
+        int32_t ahead = since(input.send_time, s.peer_time);
+        if (ahead <= 0 || ahead > since(now, s.peer_time_seen_ms) + int32_t(CLOCK_SLACK_MS)) {
+            counters.dropped_late += 1;
+            return;
+        }
+    }
     counters.packets_received += 1;
     s.last_heard_ms = now;
     s.have_peer_time = true;
@@ -374,7 +383,10 @@ void take_input(const NetInput &input, uint32_t now) {
         s.remote.ms[slot] = time ? input.milliseconds[i] : 0;
     }
     if (end > s.remote.next) s.remote.next = static_cast<uint32_t>(end);
-    if (input.ack > s.peer_ack) s.peer_ack = input.ack;
+    // The newest datagram's acknowledgement is the truth, also when it is
+    // below what an earlier one said: one forged too high would otherwise
+    // stop this side from sending again what the peer still lacks.
+    s.peer_ack = input.ack;
     // A round trip: what the peer echoes of this side's clock, less how long
     // it held it. An echo of nothing yet sent is ignored.
     if (input.echo_time != 0 || input.echo_age != 0) {
@@ -424,29 +436,23 @@ void drain() {
             continue;
         }
         if (!from_peer) {
+            // Someone else, a second guest among them: a session answers no
+            // one outside it, so it cannot be made to send anywhere.
             counters.dropped_foreign += 1;
-            if (packet.type == NET_HELLO && s.host) {
-                // Someone else asks to join a game that has its two players.
-                NetPacket refuse = header_for(NET_REFUSE);
-                refuse.session = 0;
-                refuse.nonce = packet.nonce;
-                refuse.reason = NET_REFUSE_BUSY;
-                refuse.host_version = NET_PROTOCOL_VERSION;
-                send_to(s.sock, refuse, from, from_length);
-            }
             continue;
         }
-        uint32_t now = now_ms();
-        if (s.host && packet.type == NET_HELLO && packet.nonce == s.nonce) {
-            // The guest missed the welcome.
-            s.last_heard_ms = now;
-            send_welcome();
+        if (packet.type == NET_HELLO) {
+            // The guest's seat was taken by its answer to the welcome, so
+            // it has the welcome: a hello now is an old one or a replayed
+            // one, and keeps nothing alive.
+            counters.dropped_late += 1;
             continue;
         }
         if (packet.session != s.id) {
             counters.dropped_foreign += 1;
             continue;
         }
+        uint32_t now = now_ms();
         if (packet.type == NET_INPUT) {
             uint64_t before = counters.packets_received;
             take_input(packet.input, now);
@@ -670,6 +676,97 @@ int open_host_socket(uint16_t port) {
     return -1;
 }
 
+// The session number offered to a guest at `address`: nonzero, and the
+// same for every hello from there while this host waits.
+uint32_t offer_for(const uint64_t key[2], const sockaddr_storage &address, socklen_t length) {
+    uint8_t bytes[2 + 2 + 16] = {};
+    size_t size = 0;
+    if (address.ss_family == AF_INET6 && length >= sizeof(sockaddr_in6)) {
+        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&address);
+        std::memcpy(bytes + 2, &v6->sin6_port, 2);
+        std::memcpy(bytes + 4, &v6->sin6_addr, 16);
+        size = 20;
+    } else if (address.ss_family == AF_INET && length >= sizeof(sockaddr_in)) {
+        const auto *v4 = reinterpret_cast<const sockaddr_in *>(&address);
+        std::memcpy(bytes + 2, &v4->sin_port, 2);
+        std::memcpy(bytes + 4, &v4->sin_addr, 4);
+        size = 8;
+    } else {
+        return 0; // no address a welcome could have gone to
+    }
+    bytes[0] = static_cast<uint8_t>(address.ss_family);
+    bytes[1] = static_cast<uint8_t>(address.ss_family >> 8);
+    uint32_t number = static_cast<uint32_t>(keyed_hash(key, bytes, size));
+    return number != 0 ? number : 1;
+}
+
+// The waiting host's answers and refusal lines, second by second.
+struct Answered {
+    sockaddr_storage address;
+    socklen_t length;
+    uint32_t at_ms;
+    bool used;
+};
+struct Answers {
+    Answered recent[ANSWERED_KEPT];
+    uint32_t window_start;
+    uint32_t answers;        // sent in this second
+    uint32_t lines;          // refusal lines printed in this second
+    uint32_t lines_left_out; // refusals of this second not printed
+};
+
+// Whether to answer `from` now: not twice within ANSWER_GAP_MS, and not
+// more than ANSWERS_PER_SECOND in a second. A flood from one address, or
+// from many, is mostly met with silence.
+bool may_answer(Answers &a, const sockaddr_storage &from, socklen_t length, uint32_t now) {
+    if (a.answers >= ANSWERS_PER_SECOND) return false;
+    Answered *slot = nullptr;
+    for (Answered &entry : a.recent) {
+        if (entry.used && same_address(entry.address, entry.length, from, length)) {
+            if (since(now, entry.at_ms) < int32_t(ANSWER_GAP_MS)) return false;
+            slot = &entry;
+            break;
+        }
+    }
+    if (!slot) {
+        slot = &a.recent[0];
+        for (Answered &entry : a.recent) {
+            if (!entry.used) {
+                slot = &entry;
+                break;
+            }
+            if (since(slot->at_ms, entry.at_ms) > 0) slot = &entry;
+        }
+    }
+    *slot = Answered{from, length, now, true};
+    a.answers += 1;
+    return true;
+}
+
+// The line for a refusal: printed for one that was answered, while the
+// second has lines left; otherwise only counted.
+void refusal_line(Answers &a, const char *line, bool answered) {
+    if (!answered || a.lines >= REFUSAL_LINES_PER_SECOND) {
+        a.lines_left_out += 1;
+        return;
+    }
+    a.lines += 1;
+    std::fprintf(stderr, "%s\n", line);
+}
+
+// Past a second since the window began (or at once, when `now_too`): the
+// line for the refusals not printed in it, and a new window.
+void end_answer_window(Answers &a, uint32_t now, bool now_too = false) {
+    if (!now_too && since(now, a.window_start) < 1000) return;
+    if (a.lines_left_out > 0)
+        std::fprintf(stderr, "Refused %u more requests to join in the last second.\n",
+                     a.lines_left_out);
+    a.window_start = now;
+    a.answers = 0;
+    a.lines = 0;
+    a.lines_left_out = 0;
+}
+
 } // namespace
 
 bool net_host(uint16_t port, const NetRunInfo &mine, NetAgreement *agreed) {
@@ -685,14 +782,22 @@ bool net_host(uint16_t port, const NetRunInfo &mine, NetAgreement *agreed) {
     std::fprintf(stderr, "Waiting for a player to join on port %u...\n", port);
     char mine_text[80];
     describe_pack(mine_text, sizeof mine_text, mine.pack_size, mine.pack_hash);
+    const uint64_t key[2] = {uint64_t{random_u32()} << 32 | random_u32(),
+                             uint64_t{random_u32()} << 32 | random_u32()};
+    Answers answers{};
+    answers.window_start = now_ms();
     for (;;) {
+        end_answer_window(answers, now_ms());
         wait_for_datagram(1000);
         NetPacket packet;
         sockaddr_storage from;
         socklen_t from_length;
         const char *problem;
-        while (receive(sock, &packet, &from, &from_length, &problem)) {
+        size_t size;
+        while (receive(sock, &packet, &from, &from_length, &problem, &size)) {
             if (from_length == 0) continue;
+            uint32_t now = now_ms();
+            end_answer_window(answers, now);
             char who[80];
             format_address(from, who, sizeof who);
             NetPacket refuse = header_for(NET_REFUSE);
@@ -700,35 +805,67 @@ bool net_host(uint16_t port, const NetRunInfo &mine, NetAgreement *agreed) {
             refuse.host_version = NET_PROTOCOL_VERSION;
             refuse.pack_hash = mine.pack_hash;
             refuse.pack_size = mine.pack_size;
+            char line[400];
             if (problem == NET_OTHER_VERSION) {
-                std::fprintf(stderr,
-                             "Refused a player from %s: they speak network protocol version %u, "
-                             "this program version %u.\n",
-                             who, packet.version, NET_PROTOCOL_VERSION);
+                std::snprintf(line, sizeof line,
+                              "Refused a player from %s: they speak network protocol version %u, "
+                              "this program version %u.",
+                              who, packet.version, NET_PROTOCOL_VERSION);
+                // Any hello of the first version on is at least as long as
+                // the refusal; something shorter is no hello to answer.
                 refuse.reason = NET_REFUSE_VERSION;
-                send_to(sock, refuse, from, from_length);
+                bool answer = size >= NET_REFUSE_SIZE && may_answer(answers, from, from_length, now);
+                if (answer) send_to(sock, refuse, from, from_length);
+                refusal_line(answers, line, answer);
                 continue;
             }
-            if (problem || packet.type != NET_HELLO) continue;
-            refuse.nonce = packet.nonce;
-            if (packet.pack_hash != mine.pack_hash || packet.pack_size != mine.pack_size) {
-                char theirs[80];
-                describe_pack(theirs, sizeof theirs, packet.pack_size, packet.pack_hash);
-                std::fprintf(stderr,
-                             "Refused a player from %s: their pack (%s) is not this one, '%s' "
-                             "(%s).\n",
-                             who, theirs, mine.pack_path ? mine.pack_path : "", mine_text);
-                refuse.reason = NET_REFUSE_PACK;
-                send_to(sock, refuse, from, from_length);
+            if (problem) continue;
+            if (packet.type == NET_HELLO) {
+                if (packet.pack_hash != mine.pack_hash || packet.pack_size != mine.pack_size) {
+                    char theirs[80];
+                    describe_pack(theirs, sizeof theirs, packet.pack_size, packet.pack_hash);
+                    std::snprintf(line, sizeof line,
+                                  "Refused a player from %s: their pack (%s) is not this one, "
+                                  "'%s' (%s).",
+                                  who, theirs, mine.pack_path ? mine.pack_path : "", mine_text);
+                    refuse.nonce = packet.nonce;
+                    refuse.reason = NET_REFUSE_PACK;
+                    bool answer = may_answer(answers, from, from_length, now);
+                    if (answer) send_to(sock, refuse, from, from_length);
+                    refusal_line(answers, line, answer);
+                    continue;
+                }
+                // The offer: nothing is kept of it. Its session number is
+                // the challenge, made from the asker's address with this
+                // run's secret key, so only an answer from that address
+                // can carry it.
+                if (may_answer(answers, from, from_length, now)) {
+                    NetPacket welcome = header_for(NET_WELCOME);
+                    welcome.session = offer_for(key, from, from_length);
+                    welcome.nonce = packet.nonce;
+                    welcome.pack_hash = mine.pack_hash;
+                    welcome.pack_size = mine.pack_size;
+                    welcome.delay = static_cast<uint8_t>(FIRST_DELAY);
+                    welcome.games_finished = mine.games_finished;
+                    copy_name(welcome.warp, sizeof welcome.warp, mine.warp);
+                    copy_name(welcome.hero, sizeof welcome.hero, mine.hero);
+                    send_to(sock, welcome, from, from_length);
+                }
                 continue;
             }
+            if (packet.type != NET_INPUT || packet.session == 0 ||
+                packet.session != offer_for(key, from, from_length))
+                continue;
+            // The answer to a welcome: the seat is this guest's.
+            end_answer_window(answers, now, true);
             s.peer = from;
             s.peer_length = from_length;
-            s.id = random_u32();
-            s.nonce = packet.nonce;
+            s.id = packet.session;
+            s.nonce = 0;
             s.agreement = agreement_of(mine.warp, mine.hero, mine.games_finished, who);
             start_session(true, FIRST_DELAY, mine);
-            send_welcome();
+            take_input(packet.input, now);
+            if (counters.packets_received != 0) counters.bytes_received += size;
             std::fprintf(stderr, "Player 2 joined from %s.\n", who);
             *agreed = s.agreement;
             return true;
@@ -796,7 +933,9 @@ bool net_join(const char *host, uint16_t port, const NetRunInfo &mine, NetAgreem
         uint32_t now = now_ms();
         if (since(now, start) >= int32_t(give_up)) {
             std::snprintf(error_text, sizeof error_text,
-                          "No answer from a network game at %s:%u", host, port);
+                          "No answer from a network game at %s:%u (is it there, and still "
+                          "waiting for its second player?)",
+                          host, port);
             break;
         }
         if (since(now, last_hello) >= int32_t(hello_every)) {
@@ -868,6 +1007,10 @@ bool net_join(const char *host, uint16_t port, const NetRunInfo &mine, NetAgreem
     s.id = answer.session;
     s.agreement = agreement_of(answer.warp, answer.hero, answer.games_finished, where);
     start_session(false, answer.delay, mine);
+    // The answer to the welcome's challenge, which gives this program its
+    // seat; twice, as one may be lost (the first frame's input answers too).
+    send_input();
+    send_input();
     std::fprintf(stderr, "Joined the game at %s as player 2.\n", where);
     *agreed = s.agreement;
     return true;

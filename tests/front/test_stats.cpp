@@ -153,6 +153,10 @@ TEST_F(StatsTest, TheFileGetsOneLineAtEachLevelEndAndTheExitLine) {
     demo_fade_frame(); // the same fade goes on: no second line
     level_run.level_ended = false;
     demo_after_poll(nullptr, 0); // the next level runs
+    // Its path (from a mod's level order) holds a terminal's title escape
+    // and a newline: the file shows them as text, on one line.
+    std::snprintf(world.level().path, sizeof world.level().path, "%s",
+                  "data/levels/\x1b]0;pwned\x07" "b\n.txt");
     level_run.level_ended = true;
     tick_count = 90;
     demo_fade_frame();
@@ -174,7 +178,8 @@ TEST_F(StatsTest, TheFileGetsOneLineAtEachLevelEndAndTheExitLine) {
     }
     ASSERT_EQ(lines.size(), 3u) << text;
     EXPECT_EQ(lines[0].rfind("level data/levels/a.txt ticks=40 ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1].rfind("level data/levels/a.txt ticks=90 ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("level data/levels/\\x1b]0;pwned\\x07b\\x0a.txt ticks=90 ", 0), 0u)
+        << lines[1];
     EXPECT_EQ(lines[2], "exit frames=8 ticks=0 p1_score=0 p2_score=0");
     level_run.level_ended = false;
 }

@@ -324,9 +324,14 @@ std::string with_byte(std::string bytes, size_t at, uint8_t value) {
     return bytes;
 }
 
-// A HELLO with these names.
+// A HELLO with these names, without its padding (the names are read, and
+// refused, before its size is).
 std::string hello_named(const std::string &warp, const std::string &hero) {
     return datagram_header(NET_HELLO, 0).u32(1).u64(2).u64(3).name(warp).name(hero).bytes;
+}
+
+std::string padded_hello(const std::string &bytes) {
+    return bytes + std::string(NET_HELLO_SIZE - bytes.size(), '\0');
 }
 
 // An INPUT with these runs (and nothing after them but the clocks).
@@ -376,6 +381,10 @@ std::vector<Fault> faults() {
         {"name with a zero", hello_named(std::string("a\0b", 3), ""), "name not printable"},
         {"name longer than the datagram",
          with_byte(hello_named("", "abc"), NET_HEADER_SIZE + 21, 4), "too short"},
+        {"hello without its padding", hello_named("data/levels/a.txt", "Rex"), "too short"},
+        {"hello padded with a byte not zero", with_byte(hello, NET_HELLO_SIZE - 1, 1),
+         "padding not zero"},
+        {"hello padded past its size", hello + std::string(8, '\0'), "trailing bytes"},
         {"one entry over the table",
          [] {
              std::vector<std::pair<uint16_t, uint8_t>> runs = {{1, 255}};
@@ -425,7 +434,21 @@ TEST(NetPacketFaults, EachDamageIsRefusedWithItsReason) {
 // The edges the faults stand next to are taken.
 TEST(NetPacketFaults, EdgesBesideTheFaultsAreTaken) {
     NetPacket read;
-    EXPECT_EQ(decode(hello_named(std::string(NET_NAME_LIMIT, 'a'), " ~"), &read), nullptr);
+    EXPECT_EQ(decode(padded_hello(hello_named(std::string(NET_NAME_LIMIT, 'a'), " ~")), &read),
+              nullptr);
+    // Both names at the limit still fit in the padded size, which no
+    // answer of the host exceeds.
+    EXPECT_EQ(decode(padded_hello(hello_named(std::string(NET_NAME_LIMIT, 'a'),
+                                              std::string(NET_NAME_LIMIT, 'b'))),
+                     &read),
+              nullptr);
+    NetPacket longest = sample("welcome").packet;
+    std::memset(longest.warp, 'w', NET_NAME_LIMIT);
+    std::memset(longest.hero, 'h', NET_NAME_LIMIT);
+    EXPECT_LE(encode(longest).size(), size_t(NET_HELLO_SIZE));
+    EXPECT_GT(encode(longest).size(), 0u);
+    EXPECT_LE(size_t(NET_REFUSE_SIZE), size_t(NET_HELLO_SIZE));
+    EXPECT_EQ(encode(sample("refuse").packet).size(), size_t(NET_REFUSE_SIZE));
     EXPECT_EQ(decode(input_with_runs(NET_MAX_ENTRIES, {{1, 200}, {2, 40}}), &read), nullptr);
     EXPECT_EQ(read.input.held[199], 1);
     EXPECT_EQ(read.input.held[200], 2);
@@ -501,12 +524,16 @@ TEST(NetPacketVersion, AnotherVersionGivesItsVersionAndTypeOnly) {
         uint8_t version, type;
     };
     // Behind the first six bytes anything may follow: none of it is read.
-    std::string odd = DatagramBytes().raw("SWNP").u8(2).u8(0xEE).u16(0xFFFF).u32(7).bytes;
+    const uint8_t later = NET_PROTOCOL_VERSION + 1;
+    std::string odd = DatagramBytes().raw("SWNP").u8(later).u8(0xEE).u16(0xFFFF).u32(7).bytes;
+    // The first version's hello had no padding.
+    std::string first_hello = datagram_header(NET_HELLO, 0, 1).u32(1).u64(2).u64(3).u8(0).u8(0).bytes;
     std::vector<Case> cases = {
-        {"a later hello", with_byte(sample("hello").bytes, 4, 2), 2, NET_HELLO},
+        {"a later hello", with_byte(sample("hello").bytes, 4, later), later, NET_HELLO},
+        {"the first version's hello", first_hello, 1, NET_HELLO},
         {"version 0", with_byte(sample("input-host").bytes, 4, 0), 0, NET_INPUT},
         {"version 255", with_byte(sample("bye-quit").bytes, 4, 255), 255, NET_BYE},
-        {"unknown type, reserved set, no body", odd, 2, 0xEE},
+        {"unknown type, reserved set, no body", odd, later, 0xEE},
         {"a longer body", with_byte(sample("refuse").bytes + "more", 4, 3), 3, NET_REFUSE},
     };
     for (const Case &c : cases) {

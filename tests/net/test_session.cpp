@@ -182,6 +182,13 @@ std::vector<uint8_t> other_version_header(uint8_t version, uint8_t type) {
     return {'S', 'W', 'N', 'P', version, type, 0, 0, 0, 0, 0, 0};
 }
 
+// A hello of another version, as long as the first version's shortest.
+std::vector<uint8_t> other_version_hello(uint8_t version) {
+    std::vector<uint8_t> bytes = other_version_header(version, NET_HELLO);
+    bytes.resize(NET_HEADER_SIZE + 4 + 8 + 8 + 1 + 1, 0);
+    return bytes;
+}
+
 class Session : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -206,6 +213,8 @@ class Session : public ::testing::Test {
                 NetPacket welcome;
                 if (guest.answer(NET_WELCOME, 77, &welcome, 20)) session = welcome.session;
             }
+            // The answer to the welcome's challenge takes the seat.
+            if (session != 0) guest.send(host_port, guest_input(session, 2, {}, 1));
         });
         NetAgreement agreed{};
         EXPECT_TRUE(net_host(host_port, mine, &agreed));
@@ -270,12 +279,18 @@ TEST_F(Session, HostRefusesAnotherPackAndAnotherVersionThenTakesAMatchingGuest) 
             if (guest.answer(NET_REFUSE, 5, &pack_refusal, 20)) break;
         }
         // A hello of another version carries no nonce the host could read:
-        // its refusal has none (the pack refusals have 5).
-        std::vector<uint8_t> other = other_version_header(9, NET_HELLO);
-        guest.send_raw(host_port, other.data(), other.size());
-        guest.answer(NET_REFUSE, 0, &version_refusal, 5000);
-        guest.send(host_port, hello(6));
-        guest.answer(NET_WELCOME, 6, &welcome, 5000);
+        // its refusal has none (the pack refusals have 5). It is asked again
+        // too: the host answers one address at most five times a second.
+        std::vector<uint8_t> other = other_version_hello(9);
+        for (int i = 0; i < 200; ++i) {
+            guest.send_raw(host_port, other.data(), other.size());
+            if (guest.answer(NET_REFUSE, 0, &version_refusal, 20)) break;
+        }
+        for (int i = 0; i < 200; ++i) {
+            guest.send(host_port, hello(6));
+            if (guest.answer(NET_WELCOME, 6, &welcome, 20)) break;
+        }
+        guest.send(host_port, guest_input(welcome.session, 2, {}, 1));
     });
     testing::internal::CaptureStderr();
     NetAgreement agreed{};
@@ -315,6 +330,7 @@ struct JoinResult {
     std::string error;
     NetAgreement agreed;
     NetPacket hello_seen;
+    NetPacket answer_seen; // the first INPUT after the answer went out
 };
 
 JoinResult join_scripted_host(const NetPacket *answer, const std::vector<uint8_t> *raw) {
@@ -329,6 +345,7 @@ JoinResult join_scripted_host(const NetPacket *answer, const std::vector<uint8_t
             NetPacket reply = *answer;
             reply.nonce = asked.nonce;
             host.send(from, reply);
+            if (reply.type == NET_WELCOME) host.receive_type(NET_INPUT, &result.answer_seen, 5000);
         } else if (raw) {
             host.send_raw(from, raw->data(), raw->size());
         }
@@ -358,6 +375,10 @@ TEST_F(Session, GuestTakesTheHostsRunFromTheWelcome) {
     EXPECT_EQ(result.hello_seen.pack_hash, PACK_HASH);
     EXPECT_STREQ(result.hello_seen.warp, "lvl.txt");
     EXPECT_STREQ(result.hello_seen.hero, "Kestrel");
+    // It answered the welcome's challenge at once, with its session number.
+    EXPECT_EQ(result.answer_seen.type, NET_INPUT);
+    EXPECT_EQ(result.answer_seen.session, 4242u);
+    EXPECT_EQ(result.answer_seen.input.count, 0);
 
     // The welcome's delay holds from frame 0: the first three frames are
     // empty on both sides and need nothing from the host.
@@ -382,6 +403,8 @@ TEST_F(Session, GuestRefusalsNameWhatDiffers) {
     version.reason = NET_REFUSE_VERSION;
     version.host_version = 7;
     const std::vector<uint8_t> other = other_version_header(3, NET_WELCOME);
+    const std::string this_version =
+        "this program version " + std::to_string(NET_PROTOCOL_VERSION);
     const struct {
         const NetPacket *answer;
         const std::vector<uint8_t> *raw;
@@ -390,8 +413,8 @@ TEST_F(Session, GuestRefusalsNameWhatDiffers) {
         {&pack, nullptr, {"another pack", "99 bytes, hash 0000000000abcdef", "game.pak",
                           "123456 bytes, hash 1122334455667788"}},
         {&busy, nullptr, {"already has its second player"}},
-        {&version, nullptr, {"protocol version 7", "this program version 1"}},
-        {nullptr, &other, {"protocol version 3", "this program version 1"}},
+        {&version, nullptr, {"protocol version 7", this_version}},
+        {nullptr, &other, {"protocol version 3", this_version}},
     };
     for (const auto &c : cases) {
         JoinResult result = join_scripted_host(c.answer, c.raw);
@@ -515,10 +538,10 @@ TEST_F(Session, UnreadableForeignAndOlderDatagramsChangeNothing) {
     Peer guest, stranger;
     uint32_t session = host_with_guest(guest);
     // From the session's guest: newer first, then an older one (reordered
-    // or replayed) with other bits, then bytes that are no datagram, then
-    // one too large to be one.
+    // or replayed: no frame the newer lacks) with other bits, then bytes
+    // that are no datagram, then one too large to be one.
     guest.send(host_port, guest_input(session, 2, repeat(0x1, 3), 200));
-    guest.send(host_port, guest_input(session, 2, repeat(0x0BAD, 6), 150));
+    guest.send(host_port, guest_input(session, 2, repeat(0x0BAD, 3), 150));
     const uint8_t junk[5] = {1, 2, 3, 4, 5};
     guest.send_raw(host_port, junk, sizeof junk);
     std::vector<uint8_t> huge(NET_MAX_PACKET + 100, 0);
@@ -538,7 +561,7 @@ TEST_F(Session, UnreadableForeignAndOlderDatagramsChangeNothing) {
     EXPECT_EQ(counters.dropped_late, 1u);
     EXPECT_EQ(counters.dropped_malformed, 2u);
     EXPECT_EQ(counters.dropped_foreign, 2u);
-    EXPECT_EQ(counters.packets_received, 1u);
+    EXPECT_EQ(counters.packets_received, 2u); // the answer to the welcome, and the newer one
 }
 
 TEST_F(Session, FramesBeyondWhatTheRingsHoldAreRefused) {
@@ -556,7 +579,7 @@ TEST_F(Session, FramesBeyondWhatTheRingsHoldAreRefused) {
     for (uint32_t frame = 0; frame < 3; ++frame)
         ASSERT_TRUE(net_frame(0, 16, 0, 0, out, &ms));
     EXPECT_EQ(net_counters().dropped_malformed, 1u);
-    EXPECT_EQ(net_counters().packets_received, 2u);
+    EXPECT_EQ(net_counters().packets_received, 3u); // with the answer to the welcome
     EXPECT_EQ(out[1], 0); // frame 2: the first datagram's first entry
 }
 
@@ -767,6 +790,186 @@ TEST_F(Session, LeavingSendsWhatThePeerLacksThenGoodbye) {
     // Once acknowledged it stopped repeating (at most the datagram already
     // on its way, not a second's worth).
     EXPECT_LT(inputs_after_ack, 5);
+}
+
+// ---------------------------------------------------------------------------
+// What strangers and forged datagrams cannot do
+
+// The port a datagram came from, read from "127.0.0.1:PORT".
+uint16_t port_in(const char *address) {
+    const char *colon = std::strrchr(address, ':');
+    return colon ? uint16_t(std::atoi(colon + 1)) : 0;
+}
+
+TEST_F(Session, TheSeatGoesOnlyToAnAnswerOfTheWelcomeFromTheAddressItWentTo) {
+    Peer stranger, guest;
+    host_port = free_port();
+    uint32_t stranger_session = 0, guest_session = 0;
+    std::thread peers([&] {
+        // Someone asks first with the right pack (public for a shipped one)
+        // and never answers: a hello from a forged address looks like this.
+        for (int i = 0; i < 200 && stranger_session == 0; ++i) {
+            stranger.send(host_port, hello(11));
+            NetPacket welcome;
+            if (stranger.answer(NET_WELCOME, 11, &welcome, 20)) stranger_session = welcome.session;
+        }
+        for (int i = 0; i < 200 && guest_session == 0; ++i) {
+            guest.send(host_port, hello(22));
+            NetPacket welcome;
+            if (guest.answer(NET_WELCOME, 22, &welcome, 20)) guest_session = welcome.session;
+        }
+        // Answers the host must not take: the stranger's number from the
+        // guest's address, and a guess from the stranger's.
+        guest.send(host_port, guest_input(stranger_session, 2, {}, 1));
+        stranger.send(host_port, guest_input(stranger_session ^ 1, 2, {}, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        guest.send(host_port, guest_input(guest_session, 2, {0x44}, 2));
+    });
+    NetAgreement agreed{};
+    ASSERT_TRUE(net_host(host_port, run_info(), &agreed));
+    peers.join();
+    ASSERT_NE(stranger_session, 0u);
+    ASSERT_NE(guest_session, 0u);
+    EXPECT_NE(stranger_session, guest_session) << "each address is offered its own number";
+    EXPECT_EQ(port_in(agreed.peer), guest.port) << agreed.peer;
+
+    // In the session the guest's answer counts as its input, and the
+    // stranger is answered nothing at all, not even a refusal.
+    set_net_clock(fake_clock);
+    stranger.send(host_port, hello(11));
+    stranger.send(host_port, guest_input(stranger_session, 2, {0x0BAD}, 5));
+    uint16_t held[2], ms = 0;
+    for (int frame = 0; frame < 3; ++frame)
+        ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms)) << frame;
+    EXPECT_EQ(held[1], 0x44);
+    EXPECT_EQ(net_counters().dropped_foreign, 2u);
+    NetPacket packet;
+    EXPECT_FALSE(stranger.receive(&packet, 300));
+}
+
+TEST_F(Session, AForgedClockFarAheadMakesNoRealDatagramLate) {
+    Peer guest;
+    uint32_t session = host_with_guest(guest);
+    const uint32_t far_ahead = 0x7FFF0000u;
+    struct Step {
+        const char *what;
+        NetPacket datagram;
+        bool taken;
+    };
+    const Step steps[] = {
+        // Copied from the guest's traffic with its send time raised.
+        {"a raised send time with frames", guest_input(session, 2, {0x1, 0x1}, far_ahead), true},
+        // The guest's own, at its own clock: their frames make them new.
+        {"the guest's next frames", guest_input(session, 2, repeat(0x1, 4), 20), true},
+        // Waiting, it sends the same again, a little later by its clock.
+        {"the same again", guest_input(session, 2, repeat(0x1, 4), 30), true},
+        // Nothing new, and a time no clock got to since: not the newest.
+        {"nothing new, far ahead", guest_input(session, 2, repeat(0x1, 4), far_ahead), false},
+        {"nothing new, older", guest_input(session, 2, repeat(0x1, 4), 25), false},
+        {"more frames", guest_input(session, 2, repeat(0x1, 6), 40), true},
+    };
+    uint64_t taken = net_counters().packets_received, late = 0;
+    fake_step = 1; // a frame that cannot be played ends at the silence limit
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        guest.send(host_port, step.datagram);
+        // Read before the next is sent: each one's fate is its own.
+        uint16_t held[2], ms = 0;
+        ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms));
+        taken += step.taken;
+        late += !step.taken;
+        EXPECT_EQ(net_counters().packets_received, taken);
+        EXPECT_EQ(net_counters().dropped_late, late);
+    }
+    // Frames 2-7 all arrived.
+    uint16_t held[2], ms = 0;
+    for (int frame = 6; frame < 8; ++frame) {
+        ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms)) << frame;
+        EXPECT_EQ(held[1], 0x1);
+    }
+}
+
+TEST_F(Session, AReplayedHelloKeepsNoSessionAlive) {
+    Peer guest;
+    host_with_guest(guest);
+    uint16_t held[2], ms = 0;
+    ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms));
+    ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms));
+    guest.drain();
+    // The guest is gone; its hello comes again and again from its address.
+    std::atomic<bool> done{false};
+    std::thread replayer([&] {
+        for (int i = 0; i < 2000 && !done; ++i) {
+            guest.send(host_port, hello(77));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const uint32_t before = fake_now;
+    fake_step = 25;
+    bool played = net_frame(0, 16, 0, 0, held, &ms);
+    done = true;
+    replayer.join();
+    EXPECT_FALSE(played);
+    EXPECT_EQ(net_ended(), NET_ENDED_SILENT);
+    uint32_t waited = fake_now - before;
+    EXPECT_LT(waited, NET_SILENCE_LIMIT_MS + 200);
+    EXPECT_GT(net_counters().dropped_late, 0u);
+    // And none was answered with a welcome.
+    NetPacket packet;
+    int welcomes = 0;
+    while (guest.receive(&packet, 0))
+        welcomes += packet.type == NET_WELCOME;
+    EXPECT_EQ(welcomes, 0);
+}
+
+TEST_F(Session, AWaitingHostAnswersAFloodSparinglyAndSumsUpItsLines) {
+    Peer flooder, guest;
+    host_port = free_port();
+    int refusals = 0, sent = 0;
+    std::vector<uint8_t> short_other = other_version_header(9, NET_HELLO);
+    std::thread peers([&] {
+        // Half a second of hellos with another pack, as fast as they go,
+        // and headers of another version too short to be worth an answer.
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < until) {
+            flooder.send(host_port, hello(sent, PACK_HASH ^ 1));
+            flooder.send_raw(host_port, short_other.data(), short_other.size());
+            sent += 1;
+            if (sent % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        NetPacket packet;
+        const char *problem = nullptr;
+        while (flooder.receive(&packet, 300, nullptr, &problem))
+            refusals += problem == nullptr && packet.type == NET_REFUSE &&
+                        packet.reason == NET_REFUSE_PACK;
+        uint32_t session = 0;
+        for (int i = 0; i < 200 && session == 0; ++i) {
+            guest.send(host_port, hello(5));
+            NetPacket welcome;
+            if (guest.answer(NET_WELCOME, 5, &welcome, 20)) session = welcome.session;
+        }
+        guest.send(host_port, guest_input(session, 2, {}, 1));
+    });
+    testing::internal::CaptureStderr();
+    NetAgreement agreed{};
+    bool opened = net_host(host_port, run_info(), &agreed);
+    std::string said = testing::internal::GetCapturedStderr();
+    peers.join();
+    ASSERT_TRUE(opened);
+    ASSERT_GT(sent, 200) << "the flood was too thin to show anything";
+    // One address: at most five answers a second, over about a second.
+    EXPECT_GE(refusals, 1);
+    EXPECT_LE(refusals, 10) << sent << " sent";
+    size_t lines = 0;
+    for (size_t at = said.find("Refused a player"); at != std::string::npos;
+         at = said.find("Refused a player", at + 1))
+        lines += 1;
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 10u) << said;
+    EXPECT_NE(said.find(" more requests to join in the last second."), std::string::npos) << said;
+    EXPECT_EQ(said.find("protocol version 9"), std::string::npos)
+        << "a header too short to answer is not one to name\n"
+        << said;
 }
 
 } // namespace

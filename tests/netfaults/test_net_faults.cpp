@@ -295,4 +295,53 @@ TEST_F(NetFaultTest, RandomDatagramsAtTheHostsPortChangeNothingAndAreCountedAsDr
         << line.text << ", " << lost_before_the_game << " lost before the game";
 }
 
+// A copy of an INPUT with one field forged that leaves its frames as they
+// were: a send time far ahead or anywhere, an acknowledgement raised, an
+// echo of any time, another session's number. What an attacker on the path
+// can do to the frames themselves no check without a shared secret can
+// tell; these are what the session must shrug off.
+bool forge_copy(uint8_t, uint8_t *bytes, uint16_t *size, uint64_t draw) {
+    NetPacket packet;
+    if (net_decode(bytes, *size, &packet) != nullptr || packet.type != NET_INPUT) return false;
+    NetInput &input = packet.input;
+    uint32_t value = uint32_t(draw >> 32);
+    switch (draw % 5) {
+    case 0: input.send_time += 0x40000000u; break;
+    case 1: input.send_time = value; break;
+    case 2: input.ack += 1 + value % 40; break;
+    case 3:
+        input.echo_time = value;
+        input.echo_age = uint16_t(value >> 7);
+        break;
+    default: packet.session ^= 1u + value % 1000; break;
+    }
+    size_t written = net_encode(packet, bytes, NET_MAX_PACKET);
+    if (written == 0) return false;
+    *size = uint16_t(written);
+    return true;
+}
+
+TEST_F(NetFaultTest, ForgedCopiesFromEitherPeersAddressChangeNothing) {
+    UdpRelaySettings relay;
+    relay.delay_ms = 1;
+    relay.forge_rate = 0.25;
+    relay.forge = forge_copy;
+    relay.seed = 31;
+    NetScripts scripts = two_player_scripts(20);
+    ScratchDir host_dir, guest_dir;
+    NetSessionRun run = run_net_session(game, scripts, NetSide{host_dir.path},
+                                        NetSide{guest_dir.path}, &relay, 400);
+    expect_whole_session(run, game, scripts, 20);
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "guest to host" : "host to guest");
+        EXPECT_GT(run.relay.forged[way], 500u);
+    }
+    for (const std::string *output : {&run.host_output, &run.guest_output}) {
+        NetworkLine line = network_line(*output);
+        ASSERT_TRUE(line.found) << *output;
+        EXPECT_GT(line.late + line.malformed, 0u) << line.text;
+        EXPECT_GT(line.foreign, 0u) << line.text;
+    }
+}
+
 } // namespace

@@ -28,6 +28,11 @@ DatagramBytes &DatagramBytes::raw(const std::string &text) {
     return *this;
 }
 
+DatagramBytes &DatagramBytes::pad_to(size_t size) {
+    if (bytes.size() < size) bytes.append(size - bytes.size(), '\0');
+    return *this;
+}
+
 DatagramBytes datagram_header(uint8_t type, uint32_t session, uint8_t version) {
     DatagramBytes d;
     d.raw("SWNP").u8(version).u8(type).u16(0).u32(session);
@@ -69,6 +74,7 @@ std::vector<SampleDatagram> sample_datagrams() {
                        .u64(0x0000001122334455ull)
                        .name(warp)
                        .name(hero)
+                       .pad_to(NET_HELLO_SIZE)
                        .bytes});
 
     NetPacket bare_hello = empty_packet(NET_HELLO);
@@ -76,7 +82,14 @@ std::vector<SampleDatagram> sample_datagrams() {
     bare_hello.pack_hash = ~0ull;
     bare_hello.pack_size = 0;
     out.push_back({"hello-without-options", bare_hello,
-                   datagram_header(NET_HELLO, 0).u32(1).u64(~0ull).u64(0).u8(0).u8(0).bytes});
+                   datagram_header(NET_HELLO, 0)
+                       .u32(1)
+                       .u64(~0ull)
+                       .u64(0)
+                       .u8(0)
+                       .u8(0)
+                       .pad_to(NET_HELLO_SIZE)
+                       .bytes});
 
     const std::string longest(NET_NAME_LIMIT, 'w');
     NetPacket welcome = empty_packet(NET_WELCOME);

@@ -16,6 +16,7 @@ struct DatagramBytes {
     DatagramBytes &u64(uint64_t value);
     DatagramBytes &name(const std::string &text); // a length byte, then the text
     DatagramBytes &raw(const std::string &text);
+    DatagramBytes &pad_to(size_t size); // zero bytes up to `size`
 };
 
 // The 12 bytes every datagram starts with.

@@ -129,6 +129,9 @@ void take_datagram(UdpRelayState *relay, uint8_t way, const uint8_t *bytes, uint
     bool lost = next_unit(&relay->random) < s.drop;
     bool twice = next_unit(&relay->random) < s.duplicate;
     bool swap = next_unit(&relay->random) < s.swap;
+    bool forged = next_unit(&relay->random) < s.forge_rate;
+    uint64_t draw = next_random(&relay->random);
+    int32_t original = -1;
     if (lost) {
         seen.dropped[way] = 1;
     } else {
@@ -138,6 +141,7 @@ void take_datagram(UdpRelayState *relay, uint8_t way, const uint8_t *bytes, uint
             seen.overflowed[way] += 1;
         } else {
             int32_t mine = relay->last_queued[way];
+            original = mine;
             Slot *previous = before >= 0 ? &relay->slots[before] : nullptr;
             if (swap && previous && previous->used && previous->way == way) {
                 std::swap(previous->due_us, relay->slots[mine].due_us);
@@ -151,6 +155,22 @@ void take_datagram(UdpRelayState *relay, uint8_t way, const uint8_t *bytes, uint
             }
         }
     }
+    // A forged copy goes right behind the datagram it was made from.
+    if (forged && s.forge && original >= 0) {
+        uint8_t copy[UDP_RELAY_MAX_DATAGRAM];
+        uint16_t copy_size = size;
+        std::memcpy(copy, bytes, size);
+        uint64_t after = relay->slots[original].due_us + 1;
+        if (s.forge(way, copy, &copy_size, draw) && copy_size <= UDP_RELAY_MAX_DATAGRAM) {
+            if (queue_copy(relay, way, copy, copy_size, ++relay->arrivals, now)) {
+                Slot &slot = relay->slots[relay->last_queued[way]];
+                if (slot.due_us < after) slot.due_us = after;
+                seen.forged[way] = 1;
+            } else {
+                seen.overflowed[way] += 1;
+            }
+        }
+    }
     std::lock_guard<std::mutex> guard(relay->counters_lock);
     UdpRelayCounters &c = relay->counters;
     c.received[way] += seen.received[way];
@@ -158,6 +178,7 @@ void take_datagram(UdpRelayState *relay, uint8_t way, const uint8_t *bytes, uint
     c.dropped[way] += seen.dropped[way];
     c.duplicated[way] += seen.duplicated[way];
     c.swapped[way] += seen.swapped[way];
+    c.forged[way] += seen.forged[way];
     c.overflowed[way] += seen.overflowed[way];
 }
 

@@ -15,6 +15,13 @@ struct UdpRelaySettings {
         0.0;           // probability a datagram is sent twice (the copy with a delay of its own)
     double swap = 0.0; // probability a datagram changes places with the one queued before it
     uint64_t seed = 1;
+    // Probability that a forged copy follows a datagram, made by `forge`
+    // from the datagram's bytes (`draw` a random number for it; false: no
+    // copy). It leaves from the relay's own sockets, so to the receiver it
+    // comes from its peer's address, as a copy an attacker on the path, or
+    // one who forges the sender's address, would send.
+    double forge_rate = 0.0;
+    bool (*forge)(uint8_t way, uint8_t *bytes, uint16_t *size, uint64_t draw) = nullptr;
 };
 
 // What the relay did, for each way: [0] guest to host, [1] host to guest.
@@ -25,6 +32,7 @@ struct UdpRelayCounters {
     uint64_t duplicated[2];
     uint64_t swapped[2];
     uint64_t overtaken[2]; // sent before a datagram that had arrived earlier
+    uint64_t forged[2];    // forged copies queued
     uint64_t sent[2];
     uint64_t overflowed[2]; // lost because the queue was full (a fault of the setting)
     uint64_t send_failed[2];
