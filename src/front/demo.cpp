@@ -351,10 +351,19 @@ DemoFrame demo_frame_at(const uint8_t *bytes, uint32_t n) {
 }
 
 bool demo_hash_file(const char *path, uint64_t *hash, uint64_t *size) {
+    uint64_t value = 0xcbf29ce484222325ull; // FNV-1a 64: offset basis
+    uint64_t total = 0;
+    if (!demo_hash_more(path, &value, &total)) return false;
+    *hash = value;
+    *size = total;
+    return true;
+}
+
+bool demo_hash_more(const char *path, uint64_t *hash, uint64_t *size) {
     int fd = open_regular_file(path, O_RDONLY);
     if (fd < 0) return false;
-    uint64_t value = 0xcbf29ce484222325ull; // FNV-1a 64: offset basis, prime
-    uint64_t total = 0;
+    uint64_t value = *hash;
+    uint64_t total = *size;
     static uint8_t buffer[1 << 16];
     for (;;) {
         ssize_t n = read(fd, buffer, sizeof buffer);

@@ -77,6 +77,9 @@ DemoFrame demo_frame_at(const uint8_t *bytes, uint32_t n);
 // The 64-bit FNV-1a hash and the size of a regular file's bytes, read once
 // from start to end; false when it cannot be read.
 bool demo_hash_file(const char *path, uint64_t *hash, uint64_t *size);
+// Goes on hashing: the bytes of `path` after what `hash` and `size` already
+// cover, as if they followed them in one file.
+bool demo_hash_more(const char *path, uint64_t *hash, uint64_t *size);
 // Writes one record's 6 bytes.
 void demo_encode(const DemoFrame &frame, uint8_t out[DEMO_RECORD_SIZE]);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -213,6 +214,9 @@ struct PakIndex {
 // relative path after a change of directory, or two names of one file, need
 // no care.
 PakIndex indexes[PAK_INDEXES];
+char mod_paths[PAK_MODS][PAK_PATH_LIMIT + 1];
+int mod_count = 0;
+int open_entry(const char *pack, const char *wanted, uint32_t *size_out);
 uint32_t index_uses = 0;
 int index_builds = 0;
 int64_t settle_ns = int64_t(PAK_SETTLE_MS) * 1000000;
@@ -389,7 +393,23 @@ int pak_open(const char *path, const char *pack) {
         wanted[n] = path[n] == '/' ? '\\' : path[n];
     wanted[n] = 0;
 
-    fd = open(pack, O_RDONLY | O_CLOEXEC);
+    uint32_t size = 0;
+    fd = -1;
+    for (int i = mod_count - 1; i >= 0 && fd < 0; --i)
+        fd = open_entry(mod_paths[i], wanted, &size);
+    if (fd < 0) fd = open_entry(pack, wanted, &size);
+    if (fd < 0) return -1;
+    h.size = size;
+    h.descriptor = fd;
+    return slot;
+}
+
+namespace {
+
+// The entry `wanted` ("\" separators) of `pack`: a descriptor placed at its
+// data, with its readable size, or -1 when the pack has no such entry.
+int open_entry(const char *pack, const char *wanted, uint32_t *size_out) {
+    int fd = open(pack, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     const PakIndex &index = pack_index(fd);
     uint32_t data_offset = 0, size = 0;
@@ -415,9 +435,28 @@ int pak_open(const char *path, const char *pack) {
         close(fd);
         return -1;
     }
-    h.size = size;
-    h.descriptor = fd;
-    return slot;
+    *size_out = size;
+    return fd;
+}
+
+} // namespace
+
+bool pak_set_mods(const char *const *paths, int count) {
+    if (count < 0 || count > PAK_MODS) return false;
+    for (int i = 0; i < count; ++i)
+        if (!paths[i] || std::strlen(paths[i]) > size_t(PAK_PATH_LIMIT)) return false;
+    for (int i = 0; i < count; ++i)
+        std::snprintf(mod_paths[i], sizeof mod_paths[i], "%s", paths[i]);
+    mod_count = count;
+    return true;
+}
+
+int pak_mod_count() {
+    return mod_count;
+}
+
+const char *pak_mod_path(int index) {
+    return index >= 0 && index < mod_count ? mod_paths[index] : "";
 }
 
 int pak_read(int handle, void *buffer, int count) {
@@ -500,7 +539,10 @@ struct OverrideWalk {
     PakOverrideVisitor visit;
     void *user;
     int found;
-    std::set<std::string> seen; // folded names already decided
+    const char *pack;                // the pack being walked
+    std::set<std::string> seen;      // folded names already decided, in any pack
+    std::set<std::string> this_pack; // ... and in the pack being walked
+    bool stopped;
 };
 
 bool check_override(const PakEntryInfo &entry, void *user) {
@@ -510,9 +552,12 @@ bool check_override(const PakEntryInfo &entry, void *user) {
     std::string folded(entry.name);
     for (char &c : folded)
         c = ascii_lower(c);
-    if (walk->seen.count(folded)) return true;
-    if (walk->seen.size() == size_t(PAK_INDEX_ENTRIES)) return false;
-    walk->seen.insert(std::move(folded));
+    if (walk->this_pack.count(folded)) return true;
+    if (walk->this_pack.size() == size_t(PAK_INDEX_ENTRIES)) return false;
+    walk->this_pack.insert(folded);
+    // A name an earlier add-on pack has was decided there: the game never
+    // reads this pack's entry of it.
+    if (!walk->seen.insert(std::move(folded)).second) return true;
 
     char disk_path[sizeof entry.name];
     for (size_t i = 0; i < sizeof disk_path; ++i)
@@ -521,13 +566,20 @@ bool check_override(const PakEntryInfo &entry, void *user) {
     if (fd < 0) return true;
     close(fd);
     walk->found += 1;
-    return !walk->visit || walk->visit(entry, disk_path, walk->user);
+    if (!walk->visit || walk->visit(entry, disk_path, walk->pack, walk->user)) return true;
+    walk->stopped = true;
+    return false;
 }
 
 } // namespace
 
 int pak_overrides(const char *pack, PakOverrideVisitor visit, void *user) {
-    OverrideWalk walk{visit, user, 0, {}};
-    if (pak_scan(pack, check_override, &walk) < 0) return -1;
+    OverrideWalk walk{visit, user, 0, nullptr, {}, {}, false};
+    // In the order the game looks: the last add-on pack first, the base last.
+    for (int i = mod_count; i >= 0 && !walk.stopped; --i) {
+        walk.pack = i > 0 ? mod_paths[i - 1] : pack;
+        walk.this_pack.clear();
+        if (pak_scan(walk.pack, check_override, &walk) < 0) return -1;
+    }
     return walk.found;
 }

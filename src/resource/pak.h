@@ -11,14 +11,25 @@ constexpr int PAK_NAME_LIMIT = 79;       // longest entry name that can be match
 constexpr int PAK_ENTRY_BLOCK = 92;      // bytes read per directory entry: header and name
 constexpr int PAK_ENTRY_HEADER = 12;     // entry length, data offset, data size
 constexpr int PAK_MIN_ENTRY_READ = 13;   // a shorter read ends the directory
-constexpr int PAK_INDEXES = 4;           // packs whose directories are kept at once
+constexpr int PAK_MODS = 8;              // add-on packs over the base pack
+constexpr int PAK_INDEXES = PAK_MODS + 4; // packs whose directories are kept at once
 constexpr int PAK_SETTLE_MS = 3000;      // a pack changed more recently is read at every open
 constexpr int PAK_INDEX_ENTRIES = 65536; // distinct names an index holds; the rest is walked
 
 // Opens `path` ("/" separators, relative): a plain file on disk first, then
-// the entry of that name in the pack file `pack` (callers pass pack_path).
-// Returns a handle 0..7, or -1 when no slot is free or nothing matches.
+// the entry of that name in the add-on packs (the last one set first), then
+// in the pack file `pack` (callers pass pack_path, the base). Returns a
+// handle 0..7, or -1 when no slot is free or nothing matches.
 int pak_open(const char *path, const char *pack);
+
+// The add-on packs searched before the base pack, in the order given: each
+// later one overrides the ones before it entry by entry, and files on disk
+// override them all. The paths are copied; an empty list takes them away.
+// False (and nothing changed) for more than PAK_MODS or a path longer than
+// PAK_PATH_LIMIT.
+bool pak_set_mods(const char *const *paths, int count);
+int pak_mod_count();
+const char *pak_mod_path(int index); // 0 .. pak_mod_count() - 1, in the order set
 // Up to `count` bytes at the current position; 0 at the end or for count 0;
 // -1 for a bad or closed handle, a negative count or a read error.
 int pak_read(int handle, void *buffer, int count);
@@ -65,13 +76,17 @@ using PakEntryVisitor = bool (*)(const PakEntryInfo &entry, void *user);
 // cannot be read.
 int pak_scan(const char *pack, PakEntryVisitor visit, void *user);
 
-// The entries of `pack` that the game can never read from it, because a
-// plain file at the same relative path in the working directory is found
-// first (pak_open's disk-first rule). Each name counts once, under the
-// spelling of its first entry with "/" separators; names that cannot be
-// matched are passed over. `visit` (may be null) gets
-// every such entry with the disk path, and returning false stops the walk.
-// At most PAK_INDEX_ENTRIES distinct names are looked at. Returns the number of
-// overridden entries found, or -1 when `pack` is not a readable pack.
-using PakOverrideVisitor = bool (*)(const PakEntryInfo &entry, const char *disk_path, void *user);
+// The entries of the add-on packs and of `pack` that the game can never
+// read from them, because a plain file at the same relative path in the
+// working directory is found first (pak_open's disk-first rule). Each name
+// counts once, under the spelling of its first entry with "/" separators,
+// for the pack the game would read it from (the add-on packs first, the
+// last one set first); names that cannot be matched are passed over.
+// `visit` (may be null) gets every such entry with the disk path and the
+// pack it is in, and returning false stops the walk. At most
+// PAK_INDEX_ENTRIES distinct names are looked at in each pack. Returns the
+// number of overridden entries found, or -1 when `pack` or an add-on pack is
+// not a readable pack.
+using PakOverrideVisitor = bool (*)(const PakEntryInfo &entry, const char *disk_path,
+                                    const char *pack, void *user);
 int pak_overrides(const char *pack, PakOverrideVisitor visit, void *user);

@@ -42,6 +42,8 @@ const char *const HELP_TEXT =
     "Usage: scrapwick [options]\n"
     "\n"
     "-pak FILE              use another pack file instead of pmx.pak\n"
+    "-mod FILE              an add-on pack over the pack, entry by entry; repeat it\n"
+    "                       for more (up to 8), each later one over the ones before\n"
     "-res WIDTH HEIGHT      present at another display size (sharp pixel scaling)\n"
     "-fullscreen            start full screen (Alt+Enter switches while running)\n"
     "-fractional            fill a resized or full-screen window in the picture's\n"
@@ -153,22 +155,53 @@ const char *warp_problem(const WarpChoice &choice, const char *source, char *out
     return nullptr;
 }
 
+// The bytes a run plays from, as one hash and size: the base pack, then
+// each add-on pack in the order given. Without add-on packs, the pack's own
+// hash and size, as demos and the network handshake always had them.
+static bool hash_pack_stack(const char *pack, uint64_t *hash, uint64_t *size) {
+    if (!demo_hash_file(pack, hash, size)) return false;
+    for (int i = 0; i < pak_mod_count(); ++i)
+        if (!demo_hash_more(pak_mod_path(i), hash, size)) return false;
+    return true;
+}
+
+static bool count_entry(const PakEntryInfo &, void *) {
+    return false; // one entry read is enough to know a pack
+}
+
+static bool is_readable_pack(const char *path) {
+    return pak_scan(path, count_entry, nullptr) >= 0;
+}
+
 bool warn_of_other_pack(const DemoHeader &played, const char *demo_path, const char *pack) {
     if (played.version < 2) return false;
     uint64_t hash = 0, size = 0;
-    if (!demo_hash_file(pack, &hash, &size)) {
+    if (!hash_pack_stack(pack, &hash, &size)) {
         std::fprintf(stderr,
-                     "Warning: pack file '%s' cannot be read through to compare it with the one "
-                     "demo file '%s' was recorded with.\n",
+                     "Warning: pack file '%s' or an add-on pack cannot be read through to compare "
+                     "them with the ones demo file '%s' was recorded with.\n",
                      pack, demo_path);
         return true;
     }
     if (hash == played.pack_hash && size == played.pack_size) return false;
+    // The packs of this run by name: the recording knows its own only by
+    // their bytes, so a missing or an extra -mod is the likely difference.
+    char packs[PAK_MODS * 300 + 300];
+    int at = std::snprintf(packs, sizeof packs, "'%s'", pack);
+    if (pak_mod_count() == 0) {
+        std::snprintf(packs + at, sizeof packs - size_t(at), " with no add-on pack");
+    } else {
+        for (int i = 0; i < pak_mod_count() && at < int(sizeof packs); ++i)
+            at += std::snprintf(packs + at, sizeof packs - size_t(at), "%s'%s'",
+                                i == 0 ? " with -mod " : ", ", pak_mod_path(i));
+    }
     std::fprintf(stderr,
                  "Warning: demo file '%s' was recorded with another pack (%llu bytes, hash "
-                 "%016llx); '%s' (%llu bytes, hash %016llx) may play it differently.\n",
+                 "%016llx); %s (%llu bytes, hash %016llx) may play it differently (a demo "
+                 "recorded with -mod plays as recorded with the same packs in the same "
+                 "order).\n",
                  demo_path, static_cast<unsigned long long>(played.pack_size),
-                 static_cast<unsigned long long>(played.pack_hash), pack,
+                 static_cast<unsigned long long>(played.pack_hash), packs,
                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(hash));
     return true;
 }
@@ -202,12 +235,19 @@ const char *output_problem(const CommandLine &line, const char *pack, char *out,
         {"the -netinput script '%s' this run reads", line.net_input_path},
         {"the level '%s' this run warps to", line.warp_path},
         {"the demo '%s' this run records", recording ? line.demo_path : nullptr}};
+    Input all[5 + PAK_MODS];
+    int input_count = 0;
+    for (const Input &input : inputs)
+        all[input_count++] = input;
+    for (int i = 0; i < line.mod_count && i < PAK_MODS; ++i)
+        all[input_count++] = {"the add-on pack '%s' this run reads", line.mod_paths[i]};
     for (const Output &output : outputs) {
         struct stat written;
         // A file that is not there yet is no one's input; a link is judged
         // by the file it leads to.
         if (!output.path || stat(output.path, &written) != 0) continue;
-        for (const Input &input : inputs) {
+        for (int k = 0; k < input_count; ++k) {
+            const Input &input = all[k];
             struct stat read;
             if (!input.path || input.path == output.path || stat(input.path, &read) != 0) continue;
             if (read.st_dev != written.st_dev || read.st_ino != written.st_ino) continue;
@@ -280,6 +320,12 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
             i += 3;
         } else if (strcasecmp(arg, "-pak") == 0 && i + 1 < argc) {
             out->pack_path = argv[i + 1];
+            i += 2;
+        } else if (strcasecmp(arg, "-mod") == 0 && i + 1 < argc) {
+            if (out->mod_count < PAK_MODS)
+                out->mod_paths[out->mod_count++] = argv[i + 1];
+            else
+                out->too_many_mods = true;
             i += 2;
         } else if (strcasecmp(arg, "-record") == 0 && i + 1 < argc) {
             out->demo_mode = DEMO_RECORDING;
@@ -390,6 +436,22 @@ int program_main(int argc, char **argv) {
         return 1;
     }
     close(fd);
+    if (line.too_many_mods) {
+        std::printf("At most %d add-on packs (-mod) can be played at once!\n", PAK_MODS);
+        return 1;
+    }
+    for (int i = 0; i < line.mod_count; ++i) {
+        if (!is_readable_pack(line.mod_paths[i])) {
+            char shown[4 * 256 + 1];
+            escape_text(line.mod_paths[i], shown, sizeof shown);
+            std::printf("Unable to read add-on pack file '%s'!\n", shown);
+            return 1;
+        }
+    }
+    if (!pak_set_mods(line.mod_paths, line.mod_count)) {
+        std::printf("An add-on pack's path is longer than %d characters!\n", PAK_PATH_LIMIT);
+        return 1;
+    }
     note_disk_overrides(pack_path);
     // Before anything is written: an output over the pack or an input would
     // destroy what the run is about to read.
@@ -435,7 +497,7 @@ int program_main(int argc, char **argv) {
     }
     uint64_t pack_hash = 0, pack_size = 0;
     if ((network || line.demo_mode == DEMO_RECORDING) &&
-        !demo_hash_file(pack_path, &pack_hash, &pack_size)) {
+        !hash_pack_stack(pack_path, &pack_hash, &pack_size)) {
         std::printf("Unable to read pack file '%s' for the %s!\n", pack_path,
                     network ? "network game's handshake" : "demo's header");
         stats_close();

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "resource/pak.h"
+
 #include "front/demo.h"
 
 struct CommandLine {
@@ -29,6 +31,10 @@ struct CommandLine {
     const char *net_input_path; // -netinput FILE: the local player's scripted input
     bool net_unpaced;           // -netunpaced: the script's frame times, no display pace
     bool demo_shots;            // -demoshots: a played demo's screenshot presses take pictures
+    // -mod FILE, repeatable: add-on packs over the base pack, in the order given.
+    const char *mod_paths[PAK_MODS];
+    int32_t mod_count;
+    bool too_many_mods; // more -mod than PAK_MODS
 };
 
 // The text -help prints: every option of the game.

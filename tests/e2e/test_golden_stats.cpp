@@ -21,6 +21,7 @@
 #include "support/brawl_builder.h"
 #include "support/demo_builder.h"
 #include "support/game_run.h"
+#include "support/mod_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -297,6 +298,28 @@ TEST_F(GoldenStats, AWarpedLevelWithTheChosenHero) {
     std::vector<std::string> levels = level_lines(run);
     ASSERT_EQ(levels.size(), 1u) << run.stats;
     EXPECT_EQ(levels[0].rfind("level data/levels/palace.txt ", 0), 0u) << levels[0];
+    EXPECT_GT(stat_number(levels[0], "p1_score"), 0) << levels[0];
+}
+
+// The mod `scrapwick-tool new` makes, its Goon made weaker (health 6), played
+// over the demo pack with -mod: its one-screen level, won when the third
+// Goon, the boss, falls. The level and the enemy come from the add-on pack,
+// the scenery, the frames and the hero from the pack under it.
+TEST_F(GoldenStats, TheNewModsLevelOverTheDemoPack) {
+    ModPack mod = goons_mod(6);
+    ASSERT_FALSE(mod.bytes.empty()) << mod.log;
+    DemoBuilder demo;
+    demo.idle(50);
+    sweep(demo, 3300);
+    demo.idle(400);
+    GameRun run = run_demo(demo, "-mod goons.pak -warp data/levels/goons.txt -hero Rex",
+                           {{"goons.pak", mod.bytes}});
+    expect_golden("mod_level", run);
+
+    std::vector<std::string> levels = level_lines(run);
+    ASSERT_EQ(levels.size(), 1u) << run.stats << run.output;
+    EXPECT_EQ(levels[0].rfind("level data/levels/goons.txt ", 0), 0u) << levels[0];
+    EXPECT_EQ(stat_number(levels[0], "enemies"), 0) << "every Goon beaten: " << levels[0];
     EXPECT_GT(stat_number(levels[0], "p1_score"), 0) << levels[0];
 }
 

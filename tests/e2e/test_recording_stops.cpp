@@ -19,6 +19,7 @@
 
 #include "support/demo_builder.h"
 #include "support/game_run.h"
+#include "support/mod_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -263,6 +264,59 @@ TEST_F(RecordingStops, ATimeDemoOfACutFilePlaysItsWholeRecordsAndSaysSo) {
     TimedemoLine line = find_timedemo_line(ended.out);
     ASSERT_TRUE(line.found) << ended.out;
     EXPECT_EQ(line.frames, 120u);
+}
+
+// A recording made over an add-on pack holds the hash and size of the base
+// pack's bytes followed by the add-on pack's, so it plays quietly with the
+// same -mod and warns, naming this run's packs, without it or with another.
+TEST_F(RecordingStops, ARecordingOverAModKnowsItsPacksAndWarnsWhenPlayedWithoutThem) {
+    ModPack mod = goons_mod(6);
+    ASSERT_FALSE(mod.bytes.empty()) << mod.log;
+    ModPack other = goons_mod(7);
+    ASSERT_FALSE(other.bytes.empty()) << other.log;
+    ScratchDir dir;
+    write_file(dir.file("goons.pak"), mod.bytes);
+    write_file(dir.file("other.pak"), other.bytes);
+    Game game = start_game(dir.path, {"-mod", "goons.pak", "-record", "run.dem"});
+    bool grew = wait_for_size(game, dir.file("run.dem"), HEADER + 6 * 50);
+    Ended ended = stop_game(game, SIGTERM);
+    ASSERT_TRUE(grew) << ended.out << ended.err;
+    const std::string base = read_file(demo_pack_path());
+    const std::string demo = read_file(dir.file("run.dem"));
+    ASSERT_GE(demo.size(), size_t(HEADER));
+    ASSERT_EQ(demo.substr(0, 8), std::string("SWDEMO2\0", 8));
+    auto u64_at = [&](size_t at) {
+        uint64_t value = 0;
+        for (int i = 7; i >= 0; --i)
+            value = value << 8 | uint8_t(demo[at + size_t(i)]);
+        return value;
+    };
+    EXPECT_EQ(u64_at(8), fnv1a_64(base + mod.bytes)) << "the hash runs over both packs";
+    EXPECT_EQ(u64_at(16), uint64_t(base.size() + mod.bytes.size()));
+
+    const struct {
+        const char *what;
+        std::string options;
+        const char *named; // "": no warning
+    } cases[] = {
+        {"the same pack and mod", "-mod goons.pak", ""},
+        {"without the mod", "", " with no add-on pack ("},
+        {"another mod", "-mod other.pak", " with -mod 'other.pak' ("},
+        {"the mod twice", "-mod goons.pak -mod goons.pak", " with -mod 'goons.pak', 'goons.pak' ("},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        GameRun run = run_game_in(dir.path, "-timedemo run.dem " + c.options, "");
+        EXPECT_EQ(run.status, 0) << run.output;
+        size_t warning = run.output.find("was recorded with another pack");
+        if (!c.named[0]) {
+            EXPECT_EQ(warning, std::string::npos) << run.output;
+            continue;
+        }
+        ASSERT_NE(warning, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(std::string("pmx.pak'") + c.named, warning), std::string::npos)
+            << run.output;
+    }
 }
 
 } // namespace

@@ -48,7 +48,7 @@ struct Seen {
     size_t stop_after = 0; // 0: never stop
 };
 
-bool collect(const PakEntryInfo &entry, const char *disk_path, void *user) {
+bool collect(const PakEntryInfo &entry, const char *disk_path, const char *, void *user) {
     Seen *seen = static_cast<Seen *>(user);
     seen->disk_paths.push_back(disk_path);
     seen->entry_names.push_back(entry.name);

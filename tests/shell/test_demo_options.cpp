@@ -124,11 +124,12 @@ TEST(DemoOptions, APackOtherThanTheRecordedOneIsNamedInAWarning) {
     header.pack_size = 12;
     testing::internal::CaptureStderr();
     warn_of_other_pack(header, "run.dem", "game.pak");
-    char expected[256];
+    char expected[400];
     std::snprintf(expected, sizeof expected,
                   "Warning: demo file 'run.dem' was recorded with another pack (12 bytes, hash "
-                  "00000000000000ff); 'game.pak' (%zu bytes, hash %016llx) may play it "
-                  "differently.\n",
+                  "00000000000000ff); 'game.pak' with no add-on pack (%zu bytes, hash %016llx) "
+                  "may play it differently (a demo recorded with -mod plays as recorded with "
+                  "the same packs in the same order).\n",
                   bytes.size(), static_cast<unsigned long long>(hash));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
 }

@@ -23,14 +23,16 @@ namespace {
 
 struct Override {
     std::string path;
+    std::string pack; // the pack whose entry the file hides
     uint32_t data_offset;
     uint32_t data_size;
     uint32_t readable_size;
 };
 
-bool note_override(const PakEntryInfo &entry, const char *disk_path, void *user) {
+bool note_override(const PakEntryInfo &entry, const char *disk_path, const char *pack,
+                   void *user) {
     auto *found = static_cast<std::vector<Override> *>(user);
-    found->push_back({disk_path, entry.data_offset, entry.data_size, entry.readable_size});
+    found->push_back({disk_path, pack, entry.data_offset, entry.data_size, entry.readable_size});
     return true;
 }
 
@@ -74,14 +76,22 @@ int run_overrides(int argc, char **argv) {
     std::vector<Override> found;
     if (pak_overrides(pak, note_override, &found) < 0)
         return tool_fail("overrides: '%s' is not a readable pack file", pak);
-    int pack_fd = open(pak, O_RDONLY | O_CLOEXEC);
-    if (pack_fd < 0) return tool_fail("overrides: cannot open '%s'", pak);
     for (const Override &o : found) {
+        int pack_fd = open(o.pack.c_str(), O_RDONLY | O_CLOEXEC);
+        if (pack_fd < 0) return tool_fail("overrides: cannot open '%s'", o.pack.c_str());
         std::string shown(4 * o.path.size() + 1, '\0');
         escape_text(o.path.c_str(), shown.data(), shown.size());
-        std::printf("%s %s\n", same_bytes(o, pack_fd) ? "same" : "differs", shown.c_str());
+        bool same = same_bytes(o, pack_fd);
+        close(pack_fd);
+        // With add-on packs, which pack's entry the file hides.
+        if (pak_mod_count() > 0) {
+            std::string pack(4 * o.pack.size() + 1, '\0');
+            escape_text(o.pack.c_str(), pack.data(), pack.size());
+            std::printf("%s %s (in %s)\n", same ? "same" : "differs", shown.c_str(), pack.c_str());
+        } else {
+            std::printf("%s %s\n", same ? "same" : "differs", shown.c_str());
+        }
     }
-    close(pack_fd);
     if (std::fflush(stdout) != 0) return tool_fail("overrides: cannot write the listing");
     return 0;
 }
