@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/escape.h"
+#include "core/globals.h"
 #include "core/regular_file.h"
 #include "gfx/background.h"
 #include "gfx/gif.h"
@@ -188,8 +189,8 @@ bool load_target_palette(const ImportOptions &options, TargetPalette *out) {
 }
 
 // The entry of least squared distance among first..last, ties to the lowest.
-uint8_t nearest_entry(const TargetPalette &palette, int32_t first, int32_t last,
-                      const uint8_t *rgb, int32_t *distance) {
+uint8_t nearest_entry(const TargetPalette &palette, int32_t first, int32_t last, const uint8_t *rgb,
+                      int32_t *distance) {
     int32_t best = first, best_distance = INT32_MAX;
     for (int32_t i = first; i <= last && best_distance > 0; ++i) {
         int32_t dr = int32_t(palette.rgb[i * 3]) - rgb[0];
@@ -282,8 +283,8 @@ int import_one(const char *in, const char *out, const TargetPalette &palette,
                                static_cast<long long>(count.transparent),
                                static_cast<long long>(count.inexact));
     if (count.inexact > 0 && length > 0 && size_t(length) < sizeof line)
-        std::snprintf(line + length, sizeof line - size_t(length),
-                      ", worst squared distance %d", count.worst);
+        std::snprintf(line + length, sizeof line - size_t(length), ", worst squared distance %d",
+                      count.worst);
     std::printf("%s\n", escape_text(line, shown, sizeof shown));
     return 0;
 }
@@ -343,14 +344,15 @@ int run_import(int argc, char **argv) {
     options.palette_path = take_option(argc, argv, "--palette", "");
     const char *range = take_option(argc, argv, "--colours", "");
     options.strict = take_flag(argc, argv, "--strict");
-    if (!options.pak || !options.palette_path || !range || argc != 3)
-        return tool_fail("%s", usage);
+    if (!options.pak || !options.palette_path || !range || argc != 3) return tool_fail("%s", usage);
     if (!*options.palette_path) options.palette_path = nullptr;
     if (*range && !parse_range(range, &options.first, &options.last))
         return tool_fail("import: --colours takes FIRST-LAST with 1 <= FIRST <= LAST <= 255, not "
                          "'%s'",
                          range);
 
+    // Pictures to import are files on disk, never pack entries.
+    std::snprintf(pack_path, sizeof pack_path, "%s", "");
     TargetPalette palette;
     if (!load_target_palette(options, &palette)) return 1;
     if (options.first > palette.entries - 1)

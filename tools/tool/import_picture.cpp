@@ -10,6 +10,7 @@
 #include "core/regular_file.h"
 #include "gfx/gif.h"
 #include "gfx/image.h"
+#include "gfx/screen.h"
 #include "platform/pixels.h"
 #include "resource/pak.h"
 
@@ -52,8 +53,7 @@ void png_failed(png_structp png, png_const_charp message) {
 void png_warned(png_structp, png_const_charp) {} // a picture that decodes is enough
 
 bool decode_png(PngRead *read) {
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, read, png_failed, png_warned);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, read, png_failed, png_warned);
     if (!png) {
         std::snprintf(read->message, sizeof read->message, "out of memory");
         return false;
@@ -182,10 +182,19 @@ bool read_gif(const char *path, ImportPicture *out, std::string *error) {
     }
     // Decoded twice, onto canvases of 0 and of 255: a pixel no image block
     // covers keeps the fill and so differs between the two.
+    // The engine's own loader reads it first, so a damaged file is refused
+    // in the words the game would use.
+    Bitmap *bitmap = load_bitmap(path);
+    if (!bitmap) {
+        *error = image_failure();
+        return false;
+    }
+    std::vector<uint8_t> low(bitmap->pixels,
+                             bitmap->pixels + size_t(bitmap->width) * size_t(bitmap->height));
+    bitmap_free(bitmap);
     Palette palette{};
-    std::vector<uint8_t> low, high;
-    if (!decode_gif(path, 0, low, &palette, header.width, header.height) ||
-        !decode_gif(path, 255, high, nullptr, header.width, header.height)) {
+    std::vector<uint8_t> high;
+    if (!decode_gif(path, 255, high, &palette, header.width, header.height)) {
         *error = "the GIF image data is damaged or cut short";
         return false;
     }
