@@ -85,9 +85,14 @@ void load_content(const char *path, const int32_t *health) {
     load_model_list();
     for (int32_t i = 0; i < 2; ++i) {
         if (!hero_names[i][0]) continue;
-        Model *model = find_model(hero_names[i]);
-        if (!model) fatal_error("The hero '%s' is no longer in %s", hero_names[i], MODEL_LIST_FILE);
-        player_slots[i].model = model;
+        PlayerSlot &slot = player_slots[i];
+        slot.model = find_model(hero_names[i]);
+        // A player without lives (out, or still picking a hero to join
+        // with) only loses the choice; one who plays needs the hero.
+        if (!slot.model && slot.lives <= 0)
+            slot.joining = 0;
+        else if (!slot.model)
+            fatal_error("The hero '%s' is no longer in %s", hero_names[i], MODEL_LIST_FILE);
     }
     start_level_run(path);
     for (int32_t i = 0; i < 2; ++i) {

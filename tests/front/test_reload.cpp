@@ -159,6 +159,34 @@ TEST_F(Reload, CarriedHealthIsSetBeforeTheHeroSpawns) {
     EXPECT_EQ(player_slots[0].entity->health, 45);
 }
 
+TEST_F(Reload, APlayerPickingAHeroKeepsItOrLosesOnlyTheChoice) {
+    // Player 2 has spent a credit and is browsing the heroes.
+    ContentFiles ace;
+    ace.model("data/chars/ace.txt", player_model("Ace").lines());
+    ace.write_files(".");
+    content.list.push_back("load Ace data/chars/ace.txt");
+    content.write();
+    ASSERT_TRUE(reload_attempt(LEVEL, nullptr, message, sizeof message)) << message;
+    player_slots[1].model = find_model("Ace");
+    player_slots[1].joining = 1;
+    player_slots[1].lives = 0;
+    reload_remember_heroes();
+
+    ASSERT_TRUE(reload_attempt(LEVEL, nullptr, message, sizeof message)) << message;
+    EXPECT_EQ(player_slots[1].model, find_model("Ace"));
+    EXPECT_NE(player_slots[1].model, nullptr);
+    EXPECT_EQ(player_slots[1].joining, 1);
+    EXPECT_EQ(player_slots[1].entity, nullptr);
+
+    // Gone from the list: the browsing stops, the game goes on.
+    content.list = GOOD_LIST;
+    content.write();
+    ASSERT_TRUE(reload_attempt(LEVEL, nullptr, message, sizeof message)) << message;
+    EXPECT_EQ(player_slots[1].model, nullptr);
+    EXPECT_EQ(player_slots[1].joining, 0);
+    ASSERT_NE(player_slots[0].entity, nullptr);
+}
+
 int line_of(const std::vector<std::string> &lines, const std::string &text) {
     auto at = std::find(lines.begin(), lines.end(), text);
     return at == lines.end() ? -1 : int(at - lines.begin()) + 1;
