@@ -122,7 +122,7 @@ int32_t error_screen_lines(const char *message, ErrorScreenLine *lines, int32_t 
     return count;
 }
 
-void draw_error_screen(Screen *screen, const char *message) {
+void draw_error_screen(Screen *screen, const char *message, const char *prompt) {
     if (!screen) return;
     screen_clear(screen);
     const int32_t height = error_screen_line_height();
@@ -135,9 +135,9 @@ void draw_error_screen(Screen *screen, const char *message) {
     for (int32_t n = 0; n < count; ++n)
         draw_text(screen, ERROR_SCREEN_MARGIN, ERROR_SCREEN_MARGIN + n * height,
                   message + lines[n].start, lines[n].length);
-    int32_t prompt_length = int32_t(std::strlen(ERROR_SCREEN_PROMPT));
-    int32_t prompt_x = (SCREEN_WIDTH - text_width(ERROR_SCREEN_PROMPT, prompt_length)) / 2;
-    draw_text(screen, prompt_x, prompt_y, ERROR_SCREEN_PROMPT, prompt_length);
+    int32_t prompt_length = int32_t(std::strlen(prompt));
+    int32_t prompt_x = (SCREEN_WIDTH - text_width(prompt, prompt_length)) / 2;
+    draw_text(screen, prompt_x, prompt_y, prompt, prompt_length);
 }
 
 void error_screen_palette(Palette *out) {

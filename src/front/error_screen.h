@@ -46,7 +46,8 @@ int32_t error_screen_line_height();
 int32_t error_screen_lines(const char *message, ErrorScreenLine *lines, int32_t max_lines);
 // Black, the message's lines from the top-left margin down (as many as fit
 // above the prompt), the prompt centred on the bottom line.
-void draw_error_screen(Screen *screen, const char *message);
+void draw_error_screen(Screen *screen, const char *message,
+                       const char *prompt = ERROR_SCREEN_PROMPT);
 // The colours the screen is shown in: the game palette with data/pal.act over
 // its first 128 entries, the colours the fonts are drawn for, and entry 0
 // black.

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "front/demo.h"
 #include "front/net_play.h"
+#include "front/reload.h"
 #include "front/stats.h"
 #include "front/status.h"
 #include "gfx/background.h"
@@ -96,6 +97,23 @@ static void toggle_box_view() {
     was_down = down;
 }
 
+// The reload key's press of the last frame; a press outside a level is
+// dropped with the next frame.
+static bool reload_pressed = false;
+
+static void note_reload_key() {
+    static bool was_down = false;
+    bool down = keyboard_key_down(RELOAD_KEY);
+    reload_pressed = down && !was_down;
+    was_down = down;
+}
+
+bool take_reload_press() {
+    bool pressed = reload_pressed;
+    reload_pressed = false;
+    return pressed;
+}
+
 // The frame just presented, as it was shown.
 static void screenshot() {
     char name[32];
@@ -161,6 +179,7 @@ void frame_update(FrameFlags flags) {
     const uint32_t local_pressed = control_states[0].pressed | control_states[1].pressed;
     demo_after_poll(control_states, 2);
     toggle_box_view();
+    note_reload_key();
     const uint32_t held[2] = {control_states[0].held, control_states[1].held};
     const uint32_t pressed[2] = {control_states[0].pressed, control_states[1].pressed};
     update_control_masks(held, pressed);

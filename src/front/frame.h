@@ -22,6 +22,9 @@ constexpr FrameFlags FRAME_IN_LEVEL = 1u << 0;    // the running level: scene, s
 constexpr FrameFlags FRAME_WAIT_VBLANK = 1u << 1; // presented at the vertical blank
 
 void frame_update(FrameFlags flags);
+// Whether the reload key was newly pressed at the last frame_update's poll;
+// true once per press.
+bool take_reload_press();
 
 // The fade to black at the end of a level or a game: the palette and the
 // music fade out together over 64 steps at 24 a second, then the screen is

@@ -10,6 +10,7 @@
 #include "front/frame.h"
 #include "front/net_play.h"
 #include "front/player_select.h"
+#include "front/reload.h"
 #include "front/scene_player.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
@@ -70,12 +71,18 @@ void run_game(uint32_t start_p1, uint32_t start_p2, int32_t set) {
 }
 
 int32_t play_level(const LevelOrderEntry *entry) {
+    // A reload starts the level again with the health it began with.
+    const int32_t carried[2] = {player_slots[0].health, player_slots[1].health};
     start_level_run(entry->path);
     for (int32_t i = 0; i < 2; ++i) {
         if (player_slots[i].lives > 0) spawn_player(i);
     }
     while (!level_run.level_ended) {
         frame_update(FRAME_IN_LEVEL);
+        if (take_reload_press() && reload_allowed()) {
+            reload_level(entry->path, carried);
+            continue;
+        }
         // A won level ends once its last enemy is gone.
         if (level_run.level_complete && count_entities(TYPE_ENEMY) == 0)
             level_run.level_ended = true;

@@ -15,6 +15,8 @@ Sprite *sprite_table[MAX_SPRITES];
 Sprite *flipped_sprite_table[MAX_SPRITES];
 uint32_t sprite_count = 0;
 uint64_t sprite_store_bytes = 0;
+// What each stored sprite adds to sprite_store_bytes, with its mirror image.
+static uint64_t stored_bytes[MAX_SPRITES];
 
 static bool row_transparent(const uint8_t *row, int32_t width) {
     for (int32_t k = 0; k < width; ++k)
@@ -236,6 +238,7 @@ static int32_t store_sprite(Bitmap *bitmap, int32_t centre_x, int32_t centre_y, 
                     static_cast<unsigned long long>(SPRITE_STORE_BUDGET >> 20));
     }
     sprite_store_bytes = total;
+    stored_bytes[sprite_count] = bytes + mirror_bytes;
     sprite_table[sprite_count] = sprite;
     flipped_sprite_table[sprite_count] = mirror;
     return int32_t(sprite_count++);
@@ -255,13 +258,17 @@ int32_t load_sprite(const char *path, int32_t centre_x, int32_t centre_y) {
     return index;
 }
 
-void release_sprites() {
-    for (uint32_t i = 0; i < sprite_count; ++i) {
+void release_sprites() { release_sprites_from(0); }
+
+void release_sprites_from(uint32_t first) {
+    for (uint32_t i = first; i < sprite_count; ++i) {
         sprite_free(sprite_table[i]);
         sprite_free(flipped_sprite_table[i]);
         sprite_table[i] = nullptr;
         flipped_sprite_table[i] = nullptr;
+        sprite_store_bytes -= stored_bytes[i];
+        stored_bytes[i] = 0;
     }
-    sprite_count = 0;
-    sprite_store_bytes = 0;
+    if (first < sprite_count) sprite_count = first;
+    if (first == 0) sprite_store_bytes = 0;
 }

@@ -78,3 +78,8 @@ int32_t sprite_store_add(Bitmap *bitmap, int32_t centre_x, int32_t centre_y,
 int32_t load_sprite(const char *path, int32_t centre_x, int32_t centre_y);
 // Releases every stored sprite and its mirror image; the count returns to 0.
 void release_sprites();
+// Releases the stored sprites from index `first` on, with their share of the
+// budget; the count returns to `first` (nothing happens when it is not below
+// the count). The reload of the models gives their sprites back this way and
+// keeps the shared ones stored before them.
+void release_sprites_from(uint32_t first);

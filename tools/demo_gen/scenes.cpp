@@ -297,7 +297,7 @@ void howto_scene() {
           "HOLDING ON, ATTACK: KNEE, HEADBUTT", "HOLDING ON, AWAY + ATTACK: THROW"}},
         {"ITEMS",
          {"FOOD HEALS, MONEY SCORES", "THE CLOCK RESETS THE TIMER", "THE HEART GIVES A LIFE",
-          "BREAK CRATES AND BARRELS", "", ""}},
+          "BREAK CRATES AND BARRELS", "", "MODDING: F5 RELOADS THE LEVEL"}},
     };
     // A new line every 0.8 seconds; the full page then stays for over seven.
     constexpr int BEATS = 18, BEAT_CS = 40, LAST_CS = 500, LINE_BEATS = 2;
