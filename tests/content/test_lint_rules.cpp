@@ -2,7 +2,8 @@
 // animations each kind of model is asked for, animations without frames,
 // the palette files, music and sounds that must be found, spawns in the
 // walkable band and in order, and paths that only match the pack by case.
-// Each case is one small game with one fault; the demo pack lints clean.
+// Frames whose colours change in a level's palette are warnings. Each case
+// is one small game with one fault; the demo pack lints clean.
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -256,6 +257,63 @@ TEST(LintRules, AFileOnDiskSpelledAsTheScriptSaysIsNoCaseProblem) {
     ToolResult on_disk = run_tool_here("lint --pak game.pak --quiet");
     EXPECT_EQ(on_disk.status, 0) << on_disk.out;
     EXPECT_EQ(on_disk.out, lint_summary(5, 0, 0));
+}
+
+// A GIF of 4x4: the top half transparent, the bottom half colour 1, with a
+// global table of `colours` rgb triples.
+std::string half_gif(const std::vector<uint8_t> &colours) {
+    GifFixture gif;
+    gif.width = gif.height = 4;
+    gif.global_colours = colours;
+    GifFixtureBlock block;
+    block.width = block.height = 4;
+    block.pixels.assign(16, 0);
+    for (int i = 8; i < 16; ++i)
+        block.pixels[i] = 1;
+    gif.blocks.push_back(block);
+    return make_gif(gif);
+}
+
+TEST(LintPalettes, AFrameWhoseColoursChangeInTheLevelsPaletteIsAWarning) {
+    // The level's background has the colours of the builders' frames (the
+    // table after a GIF's 13-byte header), so the hero's frames draw true.
+    std::string builders_gif = tiny_gif(4, 4);
+    std::vector<uint8_t> level_colours(builders_gif.begin() + 13, builders_gif.begin() + 13 + 768);
+    auto changed = [&](std::vector<int> indices) {
+        std::vector<uint8_t> colours = level_colours;
+        for (int i : indices)
+            colours[3 * i] ^= 0x40;
+        return colours;
+    };
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> frame_colours;
+        std::string warning; // empty: none
+    } cases[] = {
+        {"colour 1, which the frame uses, differs", changed({1}),
+         "warning models/sign.txt:4: frame 'f/odd': 8 pixels change colour when drawn with the "
+         "palette of levels/1.txt (the frame's own palette differs in colours it uses)"},
+        // Only the colours the frame uses count, and colour 0 never shows.
+        {"colours 0 and 3 differ, but only 1 is used", changed({0, 3}), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        ContentFiles files = playable_game({"know Sign models/sign.txt"});
+        files.add("f/odd", half_gif(c.frame_colours));
+        files.add("bgs/level", half_gif(level_colours));
+        files.model("models/sign.txt", {"name Sign", "type item", "anim idle", "frame f/odd"});
+        files.text("data/levels.txt", {"set Normal", "file levels/1.txt"});
+        add_level(files, "levels/1.txt", {"background bgs/level", "panel p/a", "order a"});
+        files.write_pack_file("game.pak");
+        ToolResult r = run_tool_here("lint --pak game.pak --quiet");
+        int warnings = c.warning.empty() ? 0 : 1;
+        EXPECT_EQ(r.out,
+                  (c.warning.empty() ? "" : c.warning + "\n") + lint_summary(5, 0, warnings));
+        EXPECT_EQ(r.status, 0) << r.out;
+        ToolResult strict = run_tool_here("lint --pak game.pak --quiet --werror");
+        EXPECT_EQ(strict.status, warnings) << strict.out;
+    }
 }
 
 TEST(LintRules, TheDemoPackLintsCleanWithItsSummary) {

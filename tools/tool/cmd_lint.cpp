@@ -566,9 +566,87 @@ void check_level_spawns(const std::string &path) {
     });
 }
 
+// The palette a level draws sprites with: its background's, colours 0 to
+// 127 from the game palette file, colour 0 black (as the level loads it).
+struct LevelPalette {
+    std::string level;
+    Palette palette;
+};
+
+bool level_palette(const std::string &level, const std::string &background, LevelPalette *out) {
+    out->level = level;
+    std::memset(out->palette.rgb, 0, sizeof out->palette.rgb);
+    Screen *screen = load_screen(background.c_str(), &out->palette);
+    if (!screen) return false;
+    screen_free(screen);
+    int handle = pak_open(GAME_PALETTE_FILE, pack_path);
+    if (handle >= 0) {
+        pak_read(handle, out->palette.rgb, GAME_PALETTE_FILE_BYTES);
+        pak_close(handle);
+    }
+    std::memset(out->palette.rgb, 0, 3);
+    return true;
+}
+
+// Sprites keep their colour indices and are drawn with the level's palette:
+// a frame whose own GIF palette gives another colour for an index it uses
+// shows those pixels in the level's colour. Colour 0 is transparent.
+void check_frame_palettes(const std::vector<ListedModel> &listed,
+                          const std::vector<LevelPalette> &palettes) {
+    if (palettes.empty()) return;
+    struct FrameResult {
+        int64_t pixels; // that change colour in the worst level
+        std::string level;
+    };
+    std::map<std::string, FrameResult> frames;
+    std::set<std::string> done;
+    for (const ListedModel &m : listed) {
+        if (!report_for(m.path).checked || failed(m.path) || !done.insert(m.path).second) continue;
+        attempt(m.path, [&] {
+            ScriptGuard script(script_read_file(m.path.c_str(), SCRIPT_MESSAGES_MODEL_FILE));
+            for (int32_t pos = 0; pos < script.size();
+                 pos = script_next_line(script.text(), script.size(), pos)) {
+                if (!script_word_is(script_arg(script.text(), pos, 0), "frame")) continue;
+                int32_t line = script_current_line();
+                std::string frame = script_arg(script.text(), pos, 1);
+                auto known = frames.find(frame);
+                if (known == frames.end()) {
+                    FrameResult result{0, ""};
+                    Palette own{};
+                    Screen *image = load_screen(frame.c_str(), &own);
+                    if (image) {
+                        size_t count = size_t(image->width) * size_t(image->height);
+                        for (const LevelPalette &level : palettes) {
+                            int64_t changed = 0;
+                            for (size_t i = 0; i < count; ++i) {
+                                uint8_t index = image->pixels[i];
+                                if (index != 0 && std::memcmp(own.rgb + 3 * index,
+                                                              level.palette.rgb + 3 * index, 3))
+                                    ++changed;
+                            }
+                            if (changed > result.pixels) result = {changed, level.level};
+                        }
+                        screen_free(image);
+                    }
+                    known = frames.emplace(frame, result).first;
+                }
+                if (known->second.pixels == 0) continue;
+                char message[512];
+                std::snprintf(message, sizeof message,
+                              "frame '%s': %lld pixel%s change colour when drawn with the palette "
+                              "of %s (the frame's own palette differs in colours it uses)",
+                              frame.c_str(), static_cast<long long>(known->second.pixels),
+                              known->second.pixels == 1 ? "" : "s", known->second.level.c_str());
+                add_problem(true, m.path, line, message);
+            }
+        });
+    }
+}
+
 // The checks that read the scripts once more after loading, on every file
 // that loaded.
 void check_content_files(const std::vector<ListedModel> &listed) {
+    std::vector<LevelPalette> palettes;
     pack_names.clear();
     pak_scan(pack_path, collect_pack_name, nullptr);
     check_palette_file();
@@ -580,6 +658,20 @@ void check_content_files(const std::vector<ListedModel> &listed) {
             check_script_paths(m.path, MODEL_PATHS, SCRIPT_MESSAGES_MODEL_FILE);
     if (!report_for(LEVEL_ORDER_FILE).checked || failed(LEVEL_ORDER_FILE)) return;
     check_script_paths(LEVEL_ORDER_FILE, LEVEL_ORDER_PATHS, SCRIPT_MESSAGES_LEVEL_ORDER);
+    auto add_palette = [&](const std::string &level) {
+        // The level's last "background" line is the one it plays with.
+        std::string background;
+        attempt(level, [&] {
+            ScriptGuard script(script_read_file(level.c_str(), SCRIPT_MESSAGES_LEVEL_FILE));
+            for (int32_t pos = 0; pos < script.size();
+                 pos = script_next_line(script.text(), script.size(), pos))
+                if (script_word_is(script_arg(script.text(), pos, 0), "background"))
+                    background = script_arg(script.text(), pos, 1);
+        });
+        LevelPalette palette;
+        if (!background.empty() && level_palette(level, background, &palette))
+            palettes.push_back(palette);
+    };
     for (int32_t s = 0; s < level_order.numsets; ++s) {
         const LevelSet &set = level_order.sets[s];
         for (int32_t e = 0; e < set.numentries; ++e) {
@@ -592,9 +684,11 @@ void check_content_files(const std::vector<ListedModel> &listed) {
             } else {
                 check_script_paths(path, LEVEL_PATHS, SCRIPT_MESSAGES_LEVEL_FILE);
                 check_level_spawns(path);
+                add_palette(path);
             }
         }
     }
+    check_frame_palettes(listed, palettes);
 }
 
 void lint_models(std::vector<ListedModel> &listed) {
