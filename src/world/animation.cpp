@@ -1,5 +1,8 @@
 #include "world/animation.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "content/model.h"
 #include "core/clock.h"
 #include "core/fatal.h"
@@ -19,14 +22,39 @@ static void move_by_frame(Entity *entity, int32_t move) {
     }
 }
 
-static Animation *checked_animation(Entity *entity, int32_t id) {
+// The behaviour that asked for an animation, as "enemy_pain
+// (world/enemy.cpp:246)": the function's bare name and its place in the
+// source tree, which is what a modder can look up in docs/modding.md.
+static void describe_caller(const std::source_location &asked, char *out, size_t size) {
+    const char *function = asked.function_name();
+    const char *open = std::strchr(function, '(');
+    const char *end = open ? open : function + std::strlen(function);
+    const char *start = end;
+    while (start > function && start[-1] != ' ' && start[-1] != '*' && start[-1] != '&' &&
+           start[-1] != ':')
+        --start;
+    const char *file = asked.file_name();
+    const char *src = std::strstr(file, "src/");
+    file = src ? src + 4 : file;
+    std::snprintf(out, size, "%.*s (%s:%u)", int(end - start), start, file, unsigned(asked.line()));
+}
+
+static Animation *checked_animation(Entity *entity, int32_t id, const std::source_location &asked) {
     if (!entity) fatal_error("FATAL: tried to set animation with invalid address (no such object)");
     if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(MAX_ANIMS)) {
         fatal_error("FATAL: tried to set animation with invalid index (%i)", id);
     }
     Animation *animation = entity->model ? entity->model->animations[id] : nullptr;
     if (!animation) {
-        fatal_error("FATAL: tried to set animation with invalid address (%s, %i)", entity->name, id);
+        // The number alone leaves a modder to count slots: name the file,
+        // the animation's keyword and what wanted it.
+        const char *keyword = animation_keyword(id);
+        char caller[200];
+        describe_caller(asked, caller, sizeof caller);
+        fatal_error("FATAL: tried to set animation with invalid address (%s, %i): model file '%s' "
+                    "has no '%s' animation, asked for by %s",
+                    entity->name, id, entity->model ? entity->model->file : "",
+                    keyword ? keyword : "?", caller);
     }
     return animation;
 }
@@ -49,15 +77,15 @@ static void start_animation(Entity *entity, Animation *animation) {
     entity->frame_step = 1;
 }
 
-void set_animation(Entity *entity, int32_t id) {
-    Animation *animation = checked_animation(entity, id);
+void set_animation(Entity *entity, int32_t id, std::source_location asked) {
+    Animation *animation = checked_animation(entity, id, asked);
     if (entity->animation == animation) return;
     entity->event_frame = -1;
     start_animation(entity, animation);
 }
 
-void restart_animation(Entity *entity, int32_t id) {
-    start_animation(entity, checked_animation(entity, id));
+void restart_animation(Entity *entity, int32_t id, std::source_location asked) {
+    start_animation(entity, checked_animation(entity, id, asked));
 }
 
 void advance_animation(Entity *entity) {
