@@ -122,6 +122,18 @@ std::vector<RuleCase> rule_cases() {
          },
          {},
          {}},
+        {"a knife a level spawns starts as the enemy its type makes it",
+         [](ContentFiles &f, std::vector<std::string> &list) {
+             list.push_back("know Knife models/knife.txt");
+             f.model("models/knife.txt", model_lines("Knife", "enemy", {"idle"}));
+         },
+         {"spawn Knife", "coords 100 200 0", "at 0"},
+         {no_animation("models/knife.txt:2", "enemy", "Knife", 1, "walk", "it walks"),
+          no_animation("models/knife.txt:2", "enemy", "Knife", 4, "pain", "it is hit, or grabbed"),
+          no_animation("models/knife.txt:2", "enemy", "Knife", 5, "fall",
+                       "it is knocked down or thrown"),
+          no_animation("models/knife.txt:2", "enemy", "Knife", 6, "rise",
+                       "it gets up after a fall")}},
         {"a hero's combination goes on from attack1 to attack2 and attack3",
          [](ContentFiles &f, std::vector<std::string> &list) {
              list.push_back("load Boxer models/boxer.txt");

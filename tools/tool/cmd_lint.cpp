@@ -251,9 +251,21 @@ const AnimationRule ANIMATION_RULES[] = {
 // Spawned by the world under these names when an enemy throws or shoots.
 const char *const PROJECTILE_NAMES[] = {"Knife", "Shot", "Star"};
 
+// Names the levels' "spawn" lines start as their type says, in lower case:
+// a projectile spawned so is an enemy like any other.
+std::set<std::string> level_spawns;
+
+std::string lower_name(const char *name) {
+    std::string lower = name;
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return lower;
+}
+
 int32_t model_kind(const Model *model) {
     for (const char *name : PROJECTILE_NAMES)
-        if (script_word_is(model->name, name)) return KIND_PROJECTILE;
+        if (script_word_is(model->name, name) && !level_spawns.count(lower_name(model->name)))
+            return KIND_PROJECTILE;
     switch (model->type) {
     case MODEL_TYPE_PLAYER: return KIND_PLAYER;
     case MODEL_TYPE_ENEMY: return model->subtype == MODEL_SUBTYPE_BIKER ? KIND_BIKER : KIND_ENEMY;
@@ -332,9 +344,10 @@ void check_model_animations(const std::vector<ListedModel> &listed) {
     }
 }
 
-// Sounds the mixer cannot play are silence in the game, not an error: each
-// "sound" and "diesound" of a model file that loaded is loaded here with the
-// engine's sample loader. A sound that is not there at all is no error.
+// Sounds the mixer cannot play are silence in the game, where the game
+// itself goes on: each "sound" and "diesound" of a model file that loaded is
+// loaded here with the engine's sample loader. A sound that is not there at
+// all is reported with the other paths (check_path).
 void check_model_sounds(const std::vector<ListedModel> &listed) {
     std::map<std::string, std::string> problems; // by path: each file is judged once
     std::set<std::string> scanned;
@@ -534,7 +547,9 @@ void check_level_spawns(const std::string &path) {
         for (int32_t pos = 0; pos < script.size();
              pos = script_next_line(script.text(), script.size(), pos)) {
             const char *word = script_arg(script.text(), pos, 0);
-            if (script_word_is(word, "background")) {
+            if (script_word_is(word, "spawn")) {
+                level_spawns.insert(lower_name(script_arg(script.text(), pos, 1)));
+            } else if (script_word_is(word, "background")) {
                 char image[SCRIPT_ARG_BUFFER_SIZE];
                 script_copy_text(image, sizeof image, script_arg(script.text(), pos, 1));
                 check_background_palette(path, script_current_line(), image);
@@ -727,7 +742,6 @@ void lint_models(std::vector<ListedModel> &listed) {
     // A model file counts as checked once its model has left the known list.
     for (const ListedModel &m : listed)
         if (!failed(m.path) && !find_known_model(m.name.c_str())) passed(m.path);
-    check_model_animations(listed);
 }
 
 void lint_levels() {
@@ -792,7 +806,9 @@ int run_lint(int argc, char **argv) {
     std::vector<ListedModel> listed;
     lint_models(listed);
     lint_levels();
+    level_spawns.clear();
     check_content_files(listed);
+    check_model_animations(listed); // after the levels: what they spawn counts
     // The mixer is set up only now, so that loading above kept no samples.
     bool sounds_checked = sound_init(6) != 0;
     if (sounds_checked) {
