@@ -1,6 +1,5 @@
 #include "world/animation.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "content/model.h"
@@ -22,24 +21,20 @@ static void move_by_frame(Entity *entity, int32_t move) {
     }
 }
 
-// The behaviour that asked for an animation, as "enemy_pain
-// (world/enemy.cpp:246)": the function's bare name and its place in the
-// source tree, which is what a modder can look up in docs/modding.md.
-static void describe_caller(const std::source_location &asked, char *out, size_t size) {
-    const char *function = asked.function_name();
-    const char *open = std::strchr(function, '(');
-    const char *end = open ? open : function + std::strlen(function);
-    const char *start = end;
-    while (start > function && start[-1] != ' ' && start[-1] != '*' && start[-1] != '&' &&
-           start[-1] != ':')
-        --start;
-    const char *file = asked.file_name();
+// Where the caller is, as "world/enemy.cpp:246": from the source tree's
+// folder down, which is what a modder can look up in docs/modding.md.
+static const char *source_file(const char *file) {
     const char *src = std::strstr(file, "src/");
-    file = src ? src + 4 : file;
-    std::snprintf(out, size, "%.*s (%s:%u)", int(end - start), start, file, unsigned(asked.line()));
+    return src ? src + 4 : file;
 }
 
-static Animation *checked_animation(Entity *entity, int32_t id, const std::source_location &asked) {
+struct AskedBy {
+    const char *function;
+    const char *file;
+    int line;
+};
+
+static Animation *checked_animation(Entity *entity, int32_t id, const AskedBy &asked) {
     if (!entity) fatal_error("FATAL: tried to set animation with invalid address (no such object)");
     if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(MAX_ANIMS)) {
         fatal_error("FATAL: tried to set animation with invalid index (%i)", id);
@@ -49,12 +44,10 @@ static Animation *checked_animation(Entity *entity, int32_t id, const std::sourc
         // The number alone leaves a modder to count slots: name the file,
         // the animation's keyword and what wanted it.
         const char *keyword = animation_keyword(id);
-        char caller[200];
-        describe_caller(asked, caller, sizeof caller);
         fatal_error("FATAL: tried to set animation with invalid address (%s, %i): model file '%s' "
-                    "has no '%s' animation, asked for by %s",
+                    "has no '%s' animation, asked for by %s (%s:%i)",
                     entity->name, id, entity->model ? entity->model->file : "",
-                    keyword ? keyword : "?", caller);
+                    keyword ? keyword : "?", asked.function, source_file(asked.file), asked.line);
     }
     return animation;
 }
@@ -77,15 +70,17 @@ static void start_animation(Entity *entity, Animation *animation) {
     entity->frame_step = 1;
 }
 
-void set_animation(Entity *entity, int32_t id, std::source_location asked) {
-    Animation *animation = checked_animation(entity, id, asked);
+void set_animation(Entity *entity, int32_t id, const char *asked_by, const char *asked_in,
+                   int asked_at) {
+    Animation *animation = checked_animation(entity, id, {asked_by, asked_in, asked_at});
     if (entity->animation == animation) return;
     entity->event_frame = -1;
     start_animation(entity, animation);
 }
 
-void restart_animation(Entity *entity, int32_t id, std::source_location asked) {
-    start_animation(entity, checked_animation(entity, id, asked));
+void restart_animation(Entity *entity, int32_t id, const char *asked_by, const char *asked_in,
+                       int asked_at) {
+    start_animation(entity, checked_animation(entity, id, {asked_by, asked_in, asked_at}));
 }
 
 void advance_animation(Entity *entity) {

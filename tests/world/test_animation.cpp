@@ -160,12 +160,12 @@ TEST_F(AnimationTest, BadStartsEndTheProgram) {
     EXPECT_EQ(fatal_message_of([&] { restart_animation(e, -1); }),
               "FATAL: tried to set animation with invalid index (-1)");
     // A missing slot: the specified text first, then the file, the
-    // animation by name and what asked for it (here the test itself).
+    // animation by name and what asked for it (here the test's lambda).
     std::string missing = fatal_message_of([&] { set_animation(e, ANIM_JUMP); });
     EXPECT_EQ(missing.rfind("FATAL: tried to set animation with invalid address (Dancer, 2): model "
                             "file '" +
                                 std::string("data/chars/Dancer.txt") +
-                                "' has no 'jump' animation, asked for by TestBody (",
+                                "' has no 'jump' animation, asked for by operator() (",
                             0),
               0u)
         << missing;
