@@ -332,6 +332,7 @@ void load_model(const char *name) {
     if (!model) fatal_error("Out of memory loading model from '%s'", path);
     model->icon = -1;
     model->speed = 1.0f;
+    script_copy_text(model->file, sizeof model->file, path);
     // Listed at once, nameless until its "name" line, while its file is read.
     loaded_models[model_count++] = model;
 

@@ -9,6 +9,7 @@
 constexpr int32_t MODEL_NAME_LENGTH = 20; // characters, zero terminator not counted
 constexpr int32_t MAX_FRAMES = 32;        // frames per animation
 constexpr int32_t MAX_REMAPS = 7;         // colour remap slots per model
+constexpr int32_t MODEL_FILE_LENGTH = 255; // characters of a model file's path kept
 
 // Model types: single bits, so the world can test a set of them at once.
 constexpr int32_t MODEL_TYPE_NONE = 0;
@@ -91,6 +92,7 @@ inline const int32_t *animation_box(const Animation *animation, int32_t index) {
 
 struct Model {
     char name[MODEL_NAME_LENGTH + 1]; // found by this name, case ignored
+    char file[MODEL_FILE_LENGTH + 1]; // the model file it was read from, for messages
     int32_t health;
     int32_t score;
     int32_t type;      // MODEL_TYPE_*

@@ -1,5 +1,7 @@
 #include "world/animation.h"
 
+#include <cstring>
+
 #include "content/model.h"
 #include "core/clock.h"
 #include "core/fatal.h"
@@ -19,14 +21,33 @@ static void move_by_frame(Entity *entity, int32_t move) {
     }
 }
 
-static Animation *checked_animation(Entity *entity, int32_t id) {
+// Where the caller is, as "world/enemy.cpp:246": from the source tree's
+// folder down, which is what a modder can look up in docs/modding.md.
+static const char *source_file(const char *file) {
+    const char *src = std::strstr(file, "src/");
+    return src ? src + 4 : file;
+}
+
+struct AskedBy {
+    const char *function;
+    const char *file;
+    int line;
+};
+
+static Animation *checked_animation(Entity *entity, int32_t id, const AskedBy &asked) {
     if (!entity) fatal_error("FATAL: tried to set animation with invalid address (no such object)");
     if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(MAX_ANIMS)) {
         fatal_error("FATAL: tried to set animation with invalid index (%i)", id);
     }
     Animation *animation = entity->model ? entity->model->animations[id] : nullptr;
     if (!animation) {
-        fatal_error("FATAL: tried to set animation with invalid address (%s, %i)", entity->name, id);
+        // The number alone leaves a modder to count slots: name the file,
+        // the animation's keyword and what wanted it.
+        const char *keyword = animation_keyword(id);
+        fatal_error("FATAL: tried to set animation with invalid address (%s, %i): model file '%s' "
+                    "has no '%s' animation, asked for by %s (%s:%i)",
+                    entity->name, id, entity->model ? entity->model->file : "",
+                    keyword ? keyword : "?", asked.function, source_file(asked.file), asked.line);
     }
     return animation;
 }
@@ -49,15 +70,17 @@ static void start_animation(Entity *entity, Animation *animation) {
     entity->frame_step = 1;
 }
 
-void set_animation(Entity *entity, int32_t id) {
-    Animation *animation = checked_animation(entity, id);
+void set_animation(Entity *entity, int32_t id, const char *asked_by, const char *asked_in,
+                   int asked_at) {
+    Animation *animation = checked_animation(entity, id, {asked_by, asked_in, asked_at});
     if (entity->animation == animation) return;
     entity->event_frame = -1;
     start_animation(entity, animation);
 }
 
-void restart_animation(Entity *entity, int32_t id) {
-    start_animation(entity, checked_animation(entity, id));
+void restart_animation(Entity *entity, int32_t id, const char *asked_by, const char *asked_in,
+                       int asked_at) {
+    start_animation(entity, checked_animation(entity, id, {asked_by, asked_in, asked_at}));
 }
 
 void advance_animation(Entity *entity) {

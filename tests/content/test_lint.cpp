@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "lint_fixtures.h"
 #include "support/level_builder.h"
 #include "support/music_builder.h"
 #include "support/test_support.h"
@@ -21,12 +22,11 @@ CommandResult lint(const std::string &pack) {
 // A small game that loads: two models, two levels, one scene.
 ContentFiles sound_game() {
     ContentFiles files;
-    files.model_list({"load Hero models/hero.txt", "know Thug models/thug.txt",
-                      "know Spare models/spare.txt"});
-    files.model("models/hero.txt", {"name Hero", "type player", "anim idle", "frame f/hero",
-                                    "anim jump", "frame f/hero"});
-    files.model("models/thug.txt", {"name Thug", "type enemy", "anim idle", "frame f/thug"});
-    files.model("models/spare.txt", {"name Spare", "type item"});
+    files.model_list(
+        {"load Hero models/hero.txt", "know Thug models/thug.txt", "know Spare models/spare.txt"});
+    files.model("models/hero.txt", model_lines("Hero", "player", HERO_ANIMATIONS));
+    files.model("models/thug.txt", model_lines("Thug", "enemy", ENEMY_ANIMATIONS));
+    files.model("models/spare.txt", model_lines("Spare", "item", {"idle"}));
     files.text("data/levels.txt", {"set Normal", "file levels/1.txt", "scene scenes/intro.txt",
                                    "file levels/2.txt", "next", "set Hard", "file levels/1.txt"});
     add_level(files, "levels/1.txt",
@@ -46,13 +46,14 @@ TEST(Lint, SoundPackGivesOnlyOkLines) {
     CommandResult r = lint("game.pak");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "ok data/models.txt\n"
-                              "ok models/hero.txt\n"
-                              "ok models/thug.txt\n"
-                              "ok models/spare.txt\n"
-                              "ok data/levels.txt\n"
-                              "ok levels/1.txt\n"
-                              "ok scenes/intro.txt\n"
-                              "ok levels/2.txt\n");
+                        "ok models/hero.txt\n"
+                        "ok models/thug.txt\n"
+                        "ok models/spare.txt\n"
+                        "ok data/levels.txt\n"
+                        "ok levels/1.txt\n"
+                        "ok scenes/intro.txt\n"
+                        "ok levels/2.txt\n" +
+                            lint_summary(8, 0, 0));
 }
 
 TEST(Lint, BrokenPackNamesEachFileLineAndMessage) {
@@ -61,7 +62,8 @@ TEST(Lint, BrokenPackNamesEachFileLineAndMessage) {
     files.model("models/thug.txt", {"name Thug", "# a comment", "type hero", "anim idle"});
     files.text("levels/2.txt", {"panel p/b", "order a", "", "teleport 5"});
     files.text("scenes/intro.txt", {"animation anims/missing.gif 0 0", "music music/none.pmx 1"});
-    for (PackEntry &f : sound_game().files) files.add(f.name, f.bytes);
+    for (PackEntry &f : sound_game().files)
+        files.add(f.name, f.bytes);
     files.write_pack_file("broken.pak");
     CommandResult r = lint("broken.pak");
     EXPECT_EQ(r.status, 1);
@@ -73,14 +75,15 @@ TEST(Lint, BrokenPackNamesEachFileLineAndMessage) {
               "ok data/levels.txt\n"
               "ok levels/1.txt\n"
               "error scenes/intro.txt:1: Unable to open animation 'anims/missing.gif' as a GIF\n"
-              "error levels/2.txt:4: Command 'teleport' not understood!\n");
+              "error levels/2.txt:4: Command 'teleport' not understood!\n" +
+                  lint_summary(8, 3, 0));
 }
 
 TEST(Lint, ListErrorsStopTheListAsTheGameWould) {
     ScratchDir dir;
     ContentFiles files;
-    files.model_list({"load Hero models/hero.txt", "load Lost models/lost.txt",
-                      "know Thug models/thug.txt"});
+    files.model_list(
+        {"load Hero models/hero.txt", "load Lost models/lost.txt", "know Thug models/thug.txt"});
     files.model("models/hero.txt", {"name Hero", "remap a.gif a.GIF"});
     files.text("data/levels.txt", {"file levels/1.txt"});
     files.write_pack_file("bad.pak");
@@ -90,7 +93,8 @@ TEST(Lint, ListErrorsStopTheListAsTheGameWould) {
               "error data/models.txt:2: Unable to open file 'models/lost.txt'\n"
               "error models/hero.txt:2: Failed to create colourmap from images 'a.gif' and "
               "'a.GIF'.\n"
-              "error data/levels.txt:1: Error in level order: a set must be specified.\n");
+              "error data/levels.txt:1: Error in level order: a set must be specified.\n" +
+                  lint_summary(3, 3, 0));
 }
 
 TEST(Lint, MissingListsAreErrorsWithoutALine) {
@@ -101,7 +105,8 @@ TEST(Lint, MissingListsAreErrorsWithoutALine) {
     CommandResult r = lint("empty.pak");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "error data/models.txt: Error loading model list from data/models.txt\n"
-                              "error data/levels.txt: Error loading level list from data/levels.txt\n");
+                        "error data/levels.txt: Error loading level list from data/levels.txt\n" +
+                            lint_summary(2, 2, 0));
 }
 
 TEST(Lint, LevelStoppedByABrokenModelNamesThatModel) {
@@ -116,10 +121,11 @@ TEST(Lint, LevelStoppedByABrokenModelNamesThatModel) {
     CommandResult r = lint("game.pak");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "ok data/models.txt\n"
-                     "error models/thug.txt:1: Invalid animation name 'dance'\n"
-                     "ok data/levels.txt\n"
-                     "error levels/1.txt: stopped by the error in models/thug.txt\n"
-                     "ok levels/2.txt\n");
+                        "error models/thug.txt:1: Invalid animation name 'dance'\n"
+                        "ok data/levels.txt\n"
+                        "error levels/1.txt: stopped by the error in models/thug.txt\n"
+                        "ok levels/2.txt\n" +
+                            lint_summary(5, 2, 0));
 }
 
 } // namespace

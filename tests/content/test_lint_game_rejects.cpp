@@ -1,11 +1,13 @@
 // scrapwick-tool lint reports what the game would stop on or play wrongly
 // after loading went through: a file the level order gives a second role,
 // a hero that cannot be spawned, and sounds the mixer plays as silence.
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "lint_fixtures.h"
 #include "support/level_builder.h"
 #include "support/test_support.h"
 #include "support/wav_builder.h"
@@ -27,8 +29,7 @@ void add_playable_game(ContentFiles &files, const std::vector<std::string> &extr
     std::vector<std::string> list = {"load Hero models/hero.txt"};
     list.insert(list.end(), extra_list_lines.begin(), extra_list_lines.end());
     files.model_list(list);
-    files.model("models/hero.txt", {"name Hero", "type player", "anim idle", "frame f/hero",
-                                    "anim jump", "frame f/hero"});
+    files.model("models/hero.txt", model_lines("Hero", "player", HERO_ANIMATIONS));
     add_level(files, "levels/1.txt", {"panel p/a", "order a"});
 }
 
@@ -54,7 +55,8 @@ TEST(LintRoles, AFileTheLevelOrderGivesAnotherRoleIsCheckedInThatRoleToo) {
               "data/levels.txt names it)\n"
               "ok levels/1.txt\n"
               "error scenes/intro.txt:1: Command 'silence' not understood! (read as a level, as "
-              "data/levels.txt names it)\n");
+              "data/levels.txt names it)\n" +
+                  lint_summary(5, 3, 0));
 }
 
 TEST(LintRoles, ALevelThatIsAlsoASceneIsReadAsBoth) {
@@ -74,19 +76,24 @@ TEST(LintRoles, ALevelThatIsAlsoASceneIsReadAsBoth) {
                         "ok data/levels.txt\n"
                         "ok levels/1.txt\n"
                         "error levels/2.txt:3: Can't play music file 'music/none.pmx' (read as a "
-                        "scene, as data/levels.txt names it)\n");
+                        "scene, as data/levels.txt names it)\n" +
+                            lint_summary(5, 1, 0));
 }
 
-// The game's own message when it sets a hero to a missing animation, and
+// The game's own message when it sets a model to a missing animation, and
 // lint's reason after it.
-std::string missing_animation(const std::string &hero, int id) {
-    std::string message =
-        "FATAL: tried to set animation with invalid address (" + hero + ", " + std::to_string(id);
-    if (id == 0)
-        return message + ") (a hero needs an 'idle' animation: it stands in it in player select "
-                         "and as it enters a level)";
-    return message + ") (a hero needs a 'jump' animation: it drops in with it after joining with "
-                     "a credit and after losing a life)";
+std::string missing_animation(const std::string &path, int line, const std::string &kind,
+                              const std::string &name, int id, const std::string &keyword,
+                              const std::string &when) {
+    return "error " + path + ":" + std::to_string(line) +
+           ": FATAL: tried to set animation with invalid address (" + name + ", " +
+           std::to_string(id) + "): " + kind + " '" + name + "' has no '" + keyword +
+           "' animation, which the game starts when " + when + "\n";
+}
+
+std::vector<std::string> without(std::vector<std::string> all, const std::string &gone) {
+    std::erase(all, gone);
+    return all;
 }
 
 TEST(LintHeroes, AHeroLackingAnAnimationItIsSpawnedWithIsAnError) {
@@ -95,47 +102,71 @@ TEST(LintHeroes, AHeroLackingAnAnimationItIsSpawnedWithIsAnError) {
         const char *list_line;
         const char *path;
         std::vector<std::string> lines;
-        std::string report; // after "ok " or "error PATH: "
+        std::string report; // the error lines, or empty for "ok PATH"
     } cases[] = {
-        {"load Idleless models/idleless.txt",
-         "models/idleless.txt",
-         {"name Idleless", "type player", "anim jump", "frame f/a"},
-         missing_animation("Idleless", 0)},
-        {"load Jumpless models/jumpless.txt",
-         "models/jumpless.txt",
-         {"name Jumpless", "type player", "anim idle", "frame f/a", "anim walk", "frame f/a"},
-         missing_animation("Jumpless", 2)},
-        // Neither: the first the game would need is named.
+        {"load Idleless models/idleless.txt", "models/idleless.txt",
+         model_lines("Idleless", "player", without(HERO_ANIMATIONS, "idle")),
+         missing_animation("models/idleless.txt", 2, "player", "Idleless", 0, "idle",
+                           "it stands in it in player select and as it enters a level")},
+        {"load Jumpless models/jumpless.txt", "models/jumpless.txt",
+         model_lines("Jumpless", "player", without(HERO_ANIMATIONS, "jump")),
+         missing_animation("models/jumpless.txt", 2, "player", "Jumpless", 2, "jump",
+                           "it jumps, and drops in with it after joining with a credit and after "
+                           "losing a life")},
+        // Neither: each the game would need is named, at the line of its type.
         {"load Bare models/bare.txt",
          "models/bare.txt",
          {"name Bare", "type player"},
-         missing_animation("Bare", 0)},
+         missing_animation("models/bare.txt", 2, "player", "Bare", 0, "idle",
+                           "it stands in it in player select and as it enters a level") +
+             missing_animation("models/bare.txt", 2, "player", "Bare", 1, "walk", "it walks") +
+             missing_animation("models/bare.txt", 2, "player", "Bare", 2, "jump",
+                               "it jumps, and drops in with it after joining with a credit and "
+                               "after losing a life") +
+             missing_animation("models/bare.txt", 2, "player", "Bare", 4, "pain",
+                               "it is hit, or grabbed") +
+             missing_animation("models/bare.txt", 2, "player", "Bare", 5, "fall",
+                               "it is knocked down or thrown") +
+             missing_animation("models/bare.txt", 2, "player", "Bare", 6, "rise",
+                               "it gets up after a fall") +
+             missing_animation("models/bare.txt", 2, "player", "Bare", 14, "get",
+                               "it picks up an item") +
+             missing_animation("models/bare.txt", 2, "player", "Bare", 15, "grab",
+                               "it walks into a foe and holds it") +
+             missing_animation("models/bare.txt", 2, "player", "Bare", 18, "throw",
+                               "it throws the foe it holds")},
         // Secret and only known heroes can be spawned all the same.
-        {"know Known models/known.txt",
-         "models/known.txt",
-         {"name Known", "type player", "secret 1", "anim idle", "frame f/a"},
-         missing_animation("Known", 2)},
-        // Only heroes are spawned this way: other kinds need no jump.
-        {"load Thug models/thug.txt",
-         "models/thug.txt",
-         {"name Thug", "type enemy", "anim idle", "frame f/a"},
-         ""},
+        {"know Known models/known.txt", "models/known.txt",
+         [] {
+             std::vector<std::string> lines =
+                 model_lines("Known", "player", without(HERO_ANIMATIONS, "jump"));
+             lines.insert(lines.begin() + 2, "secret 1");
+             return lines;
+         }(),
+         missing_animation("models/known.txt", 2, "player", "Known", 2, "jump",
+                           "it jumps, and drops in with it after joining with a credit and after "
+                           "losing a life")},
+        // Only heroes jump this way: other kinds need no jump.
+        {"load Thug models/thug.txt", "models/thug.txt",
+         model_lines("Thug", "enemy", ENEMY_ANIMATIONS), ""},
     };
     ContentFiles files;
     std::vector<std::string> list_lines;
     std::string expected = "ok data/models.txt\nok models/hero.txt\n";
+    int errors = 0;
     for (const Case &c : cases) {
         list_lines.push_back(c.list_line);
         files.model(c.path, c.lines);
-        expected += c.report.empty() ? "ok " + std::string(c.path) + "\n"
-                                     : "error " + std::string(c.path) + ": " + c.report + "\n";
+        expected += c.report.empty() ? "ok " + std::string(c.path) + "\n" : c.report;
+        errors += int(std::count(c.report.begin(), c.report.end(), '\n'));
     }
     add_playable_game(files, list_lines);
     files.text("data/levels.txt", {"set Normal", "file levels/1.txt"});
     files.write_pack_file("heroes.pak");
     CommandResult r = lint("heroes.pak");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, expected + "ok data/levels.txt\nok levels/1.txt\n");
+    EXPECT_EQ(r.output,
+              expected + "ok data/levels.txt\nok levels/1.txt\n" + lint_summary(9, errors, 0));
 }
 
 // WAV files the mixer cannot play, and ones it can, named by models.
@@ -195,15 +226,18 @@ TEST(LintSounds, ASoundTheMixerPlaysAsSilenceIsAnErrorAtTheLineNamingIt) {
                              : "ok " + path + "\n";
         ++n;
     }
-    // A sound that is not there at all is silent by design, not an error;
-    // one whose path the game cannot keep is.
+    // A sound that is not there at all is silence too, and so is one whose
+    // path the game cannot keep.
     list_lines.push_back("know Quiet models/quiet.txt");
-    files.model("models/quiet.txt", {"name Quiet", "type item", "diesound sounds/none.wav"});
-    expected += "ok models/quiet.txt\n";
+    files.model("models/quiet.txt",
+                {"name Quiet", "type item", "diesound sounds/none.wav", "anim idle", "frame f/a"});
+    expected += "error models/quiet.txt:3: Sound 'sounds/none.wav' plays as silence: no file of "
+                "that name in the pack or on disk\n";
     std::string long_path = "sounds/" + std::string(250, 'l') + ".wav";
     files.add(long_path, wav_pcm8({1, 2}, 11025));
     list_lines.push_back("know Long models/long.txt");
-    files.model("models/long.txt", {"name Long", "type item", "diesound " + long_path});
+    files.model("models/long.txt",
+                {"name Long", "type item", "diesound " + long_path, "anim idle", "frame f/a"});
     expected += "error models/long.txt:3: Sound '" + long_path +
                 "' plays as silence: its path is longer than the 255 characters the game keeps\n";
 
@@ -212,7 +246,8 @@ TEST(LintSounds, ASoundTheMixerPlaysAsSilenceIsAnErrorAtTheLineNamingIt) {
     files.write_files(); // on disk: a pack could not hold the long name
     CommandResult r = lint("none.pak");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, expected + "ok data/levels.txt\nok levels/1.txt\n");
+    EXPECT_EQ(r.output,
+              expected + "ok data/levels.txt\nok levels/1.txt\n" + lint_summary(14, 8, 0));
 }
 
 TEST(LintSounds, TheSoundCommandRefusesTheSameFilesForTheSameReason) {

@@ -75,7 +75,13 @@ TEST(DemoPack, LintPrintsOnlyOkLinesAndCoversEveryLevelAndScene) {
     CommandResult r = run(shell_quote(tool) + " lint --pak " + shell_quote(pak));
     EXPECT_EQ(r.status, 0) << r.output;
     std::set<std::string> checked;
-    for (const std::string &line : lines_of(r.output)) {
+    std::vector<std::string> lines = lines_of(r.output);
+    ASSERT_FALSE(lines.empty());
+    // The last line sums the run up.
+    EXPECT_EQ(lines.back(), "lint: " + std::to_string(lines.size() - 1) +
+                                " files, 0 errors, 0 warnings");
+    lines.pop_back();
+    for (const std::string &line : lines) {
         ASSERT_EQ(line.rfind("ok ", 0), 0u) << "lint reported: " << line;
         checked.insert(line.substr(3));
     }

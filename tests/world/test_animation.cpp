@@ -5,6 +5,7 @@
 #include "support/model_builder.h"
 #include "support/world_builder.h"
 #include "world/animation.h"
+#include "world/combat.h"
 #include "world/entity.h"
 
 namespace {
@@ -158,8 +159,39 @@ TEST_F(AnimationTest, BadStartsEndTheProgram) {
               "FATAL: tried to set animation with invalid index (22)");
     EXPECT_EQ(fatal_message_of([&] { restart_animation(e, -1); }),
               "FATAL: tried to set animation with invalid index (-1)");
-    EXPECT_EQ(fatal_message_of([&] { set_animation(e, ANIM_JUMP); }),
-              "FATAL: tried to set animation with invalid address (Dancer, 2)");
+    // A missing slot: the specified text first, then the file, the
+    // animation by name and what asked for it (here the test's lambda).
+    std::string missing = fatal_message_of([&] { set_animation(e, ANIM_JUMP); });
+    EXPECT_EQ(missing.rfind("FATAL: tried to set animation with invalid address (Dancer, 2): model "
+                            "file '" +
+                                std::string("data/chars/Dancer.txt") +
+                                "' has no 'jump' animation, asked for by operator() (",
+                            0),
+              0u)
+        << missing;
+}
+
+// An enemy without pain ends the game at its first hit: the message says
+// which model file lacks which animation, and which rule of the world wanted it.
+TEST(AnimationMissing, TheFatalNamesTheModelFileTheAnimationAndTheBehaviourThatAsked) {
+    World world;
+    world.add(bare_model("Goon", "enemy"));
+    world.load();
+    Entity *goon = world.spawn_enemy_at("Goon", 100, 200);
+    Entity *other = world.spawn_enemy_at("Goon", 120, 200);
+    ASSERT_TRUE(goon && other);
+    std::string message = fatal_message_of([&] { enemy_take_damage(goon, other, 1, 0, 0); });
+    std::string head =
+        "FATAL: tried to set animation with invalid address (Goon, 4): model file '" +
+        std::string("data/chars/Goon.txt") +
+        "' has no 'pain' animation, asked for by enemy_take_damage "
+        "(world/combat.cpp:";
+    ASSERT_EQ(message.rfind(head, 0), 0u) << message;
+    std::string line = message.substr(head.size());
+    ASSERT_GE(line.size(), 2u) << message;
+    EXPECT_EQ(line.back(), ')') << message;
+    line.pop_back();
+    EXPECT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << message;
 }
 
 } // namespace
