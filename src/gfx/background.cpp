@@ -35,7 +35,7 @@ void load_background(const char *path, bool build_tables) {
     clear_display();
 
     background_screen = load_screen(path, &game_palette);
-    if (!background_screen) fatal_error("Error loading file '%s'", path);
+    if (!background_screen) fatal_error("Error loading file '%s' (%s)", path, image_failure());
     apply_game_palette();
 
     // Building the tables takes a while: say so first.

@@ -403,10 +403,12 @@ TEST_F(ModelFile, TwoFilesWithTheSameNameAreRefused) {
 
 TEST_F(ModelFile, MissingFilesAndEntries) {
     EXPECT_EQ(fatal_message_of([] { load_model("Ghost"); }),
-              "Fatal: no cache entry for 'Ghost' (no model of that name in data/models.txt)");
+              "Fatal: no cache entry for 'Ghost' (no model named 'Ghost' is loaded or listed in "
+              "data/models.txt)");
     cache_model("Ghost", "models/ghost.txt");
     EXPECT_EQ(fatal_message_of([] { load_model("Ghost"); }),
-              "Unable to open file 'models/ghost.txt'");
+              "Unable to open file 'models/ghost.txt' (no file of that name in the pack or on "
+              "disk)");
     EXPECT_EQ(model_count, 0);
 }
 
