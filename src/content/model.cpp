@@ -136,8 +136,8 @@ void cmd_remap(ModelLoad &l) {
     script_copy_text(base, sizeof base, arg(l, 1));
     script_copy_text(recoloured, sizeof recoloured, arg(l, 2));
     if (!make_remap(l.model, base, recoloured))
-        fatal_error("Failed to create colourmap from images\n\t'%s'\nand\n\t'%s'.", base,
-                    recoloured);
+        fatal_error("Failed to create colourmap from images\n\t'%s'\nand\n\t'%s'. (%s)", base,
+                    recoloured, remap_failure());
 }
 
 void cmd_anim(ModelLoad &l) {

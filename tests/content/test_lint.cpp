@@ -90,7 +90,7 @@ TEST(Lint, ListErrorsStopTheListAsTheGameWould) {
               "error data/models.txt:2: Unable to open file 'models/lost.txt' (no file of that "
               "name in the pack or on disk)\n"
               "error models/hero.txt:2: Failed to create colourmap from images 'a.gif' and "
-              "'a.GIF'.\n"
+              "'a.GIF'. (the two paths name the same picture)\n"
               "error data/levels.txt:1: Error in level order: a set must be specified.\n");
 }
 

@@ -166,13 +166,18 @@ TEST(ToolHelp, TheCommandListNamesEveryCommandWithItsSummary) {
     EXPECT_EQ(none.err, list.out);
 }
 
-// A command registered without a help text still answers with its usage.
+// lint is registered without a help text of its own (so far): it still
+// answers with its usage line, and runs nothing.
 TEST(ToolHelp, ACommandWithoutAHelpTextGivesItsUsage) {
     ScratchDir dir;
-    for (const char *line : {"help lint", "lint --help", "lint -h"}) {
+    ToolResult help = run_tool_here("help lint");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: scrapwick-tool lint", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    for (const char *line : {"lint --help", "lint -h --pak missing.pak"}) {
         ToolResult r = run_tool_here(line);
         EXPECT_EQ(r.status, 0) << line;
-        EXPECT_EQ(r.out.rfind("usage: scrapwick-tool lint [--pak PAK]\n", 0), 0u) << line;
+        EXPECT_EQ(r.out, help.out) << line;
         EXPECT_EQ(r.err, "") << line;
     }
 }
