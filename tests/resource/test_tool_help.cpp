@@ -97,11 +97,12 @@ TEST(ToolHelp, EveryCommandDescribesEachOfItsArgumentsOnStandardOutput) {
             EXPECT_TRUE(described) << argument << " has no line in\n" << help;
         }
         // The same text however it is asked for.
-        for (const char *option : {" --help", " -h"}) {
-            ToolResult r = run_tool_here(c.name + std::string(option));
-            EXPECT_EQ(r.status, 0) << option;
-            EXPECT_EQ(r.out, help) << option;
-            EXPECT_EQ(r.err, "") << option;
+        const std::string name = c.name;
+        for (const std::string &line : {name + " --help", name + " -h", "--help " + name}) {
+            ToolResult r = run_tool_here(line);
+            EXPECT_EQ(r.status, 0) << line;
+            EXPECT_EQ(r.out, help) << line;
+            EXPECT_EQ(r.err, "") << line;
         }
     }
 }

@@ -95,7 +95,8 @@ int main(int argc, char **argv) {
         print_overview(stderr);
         return 1;
     }
-    if (is_help_option(argv[1])) return run_help(1, argv + 1);
+    // "--help CMD" is "help CMD".
+    if (is_help_option(argv[1])) return run_help(argc - 1, argv + 1);
     if (std::strcmp(argv[1], "--version") == 0) {
         std::printf("scrapwick-tool (Scrapwick %s)\n", program_version_text());
         return std::fflush(stdout) == 0 ? 0 : tool_fail("cannot write the version");
