@@ -42,7 +42,7 @@ void cmd_water(LevelLoad &l) {
     int32_t amplitude = number(l, 2);
     bitmap_free(water_texture);
     water_texture = load_bitmap(path);
-    if (!water_texture) fatal_error("Error loading file '%s'", path);
+    if (!water_texture) fatal_error("Error loading file '%s' (%s)", path, image_failure());
     make_wave_table(float(amplitude < 2 ? 2 : amplitude));
 }
 
@@ -64,7 +64,7 @@ void cmd_bossmusic(LevelLoad &l) {
 
 void cmd_frontpanel(LevelLoad &l) {
     const char *path = arg(l, 1);
-    if (!add_front_panel(path)) fatal_error("Unable to load '%s'!", path);
+    if (!add_front_panel(path)) fatal_error("Unable to load '%s'! (%s)", path, panel_failure());
 }
 
 void cmd_panel(LevelLoad &l) {
@@ -73,7 +73,7 @@ void cmd_panel(LevelLoad &l) {
     for (int i = 0; i < PANEL_LAYERS; ++i)
         script_copy_text(layers[i], sizeof layers[i], arg(l, i + 1));
     if (!add_panel(layers[0], layers[1], layers[2]))
-        fatal_error("Panel load error in '%s'!", l.path);
+        fatal_error("Panel load error in '%s'! (%s)", l.path, panel_failure());
 }
 
 void cmd_order(LevelLoad &l) {

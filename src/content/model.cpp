@@ -1,8 +1,10 @@
 #include "content/model.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <strings.h>
 
 #include "content/model_list.h"
 #include "content/script_guard.h"
@@ -134,8 +136,8 @@ void cmd_remap(ModelLoad &l) {
     script_copy_text(base, sizeof base, arg(l, 1));
     script_copy_text(recoloured, sizeof recoloured, arg(l, 2));
     if (!make_remap(l.model, base, recoloured))
-        fatal_error("Failed to create colourmap from images\n\t'%s'\nand\n\t'%s'.", base,
-                    recoloured);
+        fatal_error("Failed to create colourmap from images\n\t'%s'\nand\n\t'%s'. (%s)", base,
+                    recoloured, remap_failure());
 }
 
 void cmd_anim(ModelLoad &l) {
@@ -275,13 +277,87 @@ struct ReadingEntry {
     ReadingEntry &operator=(const ReadingEntry &) = delete;
 };
 
+char lower_ascii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+// Edits (a character put in, left out or changed, case ignored) that turn
+// `wanted` into the model name `name`.
+int32_t edit_distance(const char *wanted, const char *name) {
+    const size_t length = strnlen(name, MODEL_NAME_LENGTH);
+    int32_t row[MODEL_NAME_LENGTH + 1];
+    for (size_t j = 0; j <= length; ++j)
+        row[j] = int32_t(j);
+    for (size_t i = 0; wanted[i]; ++i) {
+        int32_t diagonal = row[0];
+        row[0] = int32_t(i + 1);
+        for (size_t j = 1; j <= length; ++j) {
+            int32_t above = row[j];
+            int32_t changed = diagonal + (lower_ascii(wanted[i]) != lower_ascii(name[j - 1]));
+            int32_t best = changed < above + 1 ? changed : above + 1;
+            row[j] = best < row[j - 1] + 1 ? best : row[j - 1] + 1;
+            diagonal = above;
+        }
+    }
+    return row[length];
+}
+
+constexpr int32_t NEAREST_NAMES = 3;
+
+struct Nearest {
+    const char *names[NEAREST_NAMES];
+    int32_t distances[NEAREST_NAMES];
+    int32_t count;
+};
+
+// Keeps the three names closest to `wanted`, ties in alphabetical order, each
+// name once whatever its case.
+void consider(Nearest &nearest, const char *wanted, const char *name) {
+    if (!name[0]) return;
+    for (int32_t i = 0; i < nearest.count; ++i)
+        if (script_word_is(nearest.names[i], name)) return;
+    int32_t distance = edit_distance(wanted, name);
+    int32_t at = nearest.count;
+    while (at > 0 &&
+           (distance < nearest.distances[at - 1] ||
+            (distance == nearest.distances[at - 1] && strcasecmp(name, nearest.names[at - 1]) < 0)))
+        --at;
+    if (at >= NEAREST_NAMES) return;
+    int32_t last = nearest.count < NEAREST_NAMES ? nearest.count : NEAREST_NAMES - 1;
+    for (int32_t i = last; i > at; --i) {
+        nearest.names[i] = nearest.names[i - 1];
+        nearest.distances[i] = nearest.distances[i - 1];
+    }
+    nearest.names[at] = name;
+    nearest.distances[at] = distance;
+    if (nearest.count < NEAREST_NAMES) ++nearest.count;
+}
+
 // No loaded model and no known entry of that name: say which of the two ways
-// that comes about it is.
+// that comes about it is, or else the names nearest to it, which a typing
+// slip most likely meant.
 [[noreturn]] void fail_unknown_model(const char *name) {
     const RenamedModel *renamed = find_renamed_model(name);
-    if (!renamed)
-        fatal_error("Fatal: no cache entry for '%s' (no model of that name in %s)", name,
-                    MODEL_LIST_FILE);
+    if (!renamed) {
+        Nearest nearest{};
+        for (int32_t i = 0; i < model_count; ++i)
+            if (loaded_models[i]) consider(nearest, name, loaded_models[i]->name);
+        for (int32_t i = 0; i < known_model_count; ++i)
+            consider(nearest, name, known_models[i]->name);
+        char names[NEAREST_NAMES * (MODEL_NAME_LENGTH + 8) + 32] = "";
+        for (int32_t i = 0; i < nearest.count; ++i) {
+            const char *joint =
+                i == 0 ? (nearest.count == 1 ? "; the nearest is '" : "; the nearest are '")
+                : i == nearest.count - 1 ? "' and '"
+                                         : "', '";
+            size_t used = std::strlen(names);
+            std::snprintf(names + used, sizeof names - used, "%s%.*s", joint,
+                          int(MODEL_NAME_LENGTH), nearest.names[i]);
+        }
+        fatal_error("Fatal: no cache entry for '%s' (no model named '%s' is loaded or listed in "
+                    "%s%s%s)",
+                    name, name, MODEL_LIST_FILE, names, nearest.count ? "'" : "");
+    }
     if (!renamed->own_name[0])
         fatal_error("Fatal: no cache entry for '%s' (%s lists it with the file '%s', which "
                     "gives the model no name)",

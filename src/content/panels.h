@@ -45,6 +45,11 @@ int32_t add_panel(const char *normal, const char *neon, const char *screen);
 // be loaded, is entirely transparent, or memory is short. An empty front
 // panel is refused because the drawer steps by the first one's width.
 int32_t add_front_panel(const char *path);
+// Why the last add_panel or add_front_panel returned 0, naming the picture
+// and its layer, e.g. "the neon picture 'data/x': no file of that name in the
+// pack or on disk"; "" after a success. A front panel's reason leaves its
+// path out unless it is about the picture's content (the message names it).
+const char *panel_failure();
 
 // Frees every panel layer, front panel and the water texture; the counts
 // and panel_width become 0.

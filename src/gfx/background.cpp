@@ -1,5 +1,6 @@
 #include "gfx/background.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -35,7 +36,7 @@ void load_background(const char *path, bool build_tables) {
     clear_display();
 
     background_screen = load_screen(path, &game_palette);
-    if (!background_screen) fatal_error("Error loading file '%s'", path);
+    if (!background_screen) fatal_error("Error loading file '%s' (%s)", path, image_failure());
     apply_game_palette();
 
     // Building the tables takes a while: say so first.
@@ -68,20 +69,41 @@ void remap_free(RemapTable *table) {
     delete table;
 }
 
+// Why the last make_remap_slots failed.
+static char remap_failure_text[640];
+
+const char *remap_failure() {
+    return remap_failure_text;
+}
+
 bool make_remap_slots(RemapTable **slots, int32_t slot_count, const char *base,
                       const char *recoloured) {
+    remap_failure_text[0] = 0;
     if (!slots || !base || !recoloured) return false;
-    if (strcasecmp(base, recoloured) == 0) return false;
+    if (strcasecmp(base, recoloured) == 0) {
+        std::snprintf(remap_failure_text, sizeof remap_failure_text,
+                      "the two paths name the same picture");
+        return false;
+    }
     int32_t slot = 0;
     while (slot < slot_count && slots[slot])
         ++slot;
-    if (slot >= slot_count) return false;
+    if (slot >= slot_count) {
+        std::snprintf(remap_failure_text, sizeof remap_failure_text,
+                      "all %i colour maps of the model are made already", int(slot_count));
+        return false;
+    }
 
     RemapTable *table = new (std::nothrow) RemapTable;
-    if (!table) return false;
+    if (!table) {
+        std::snprintf(remap_failure_text, sizeof remap_failure_text, "not enough memory");
+        return false;
+    }
     Bitmap *from = load_bitmap(base);
     Bitmap *to = from ? load_bitmap(recoloured) : nullptr;
     if (!from || !to) {
+        std::snprintf(remap_failure_text, sizeof remap_failure_text, "the picture '%.256s': %s",
+                      from ? recoloured : base, image_failure());
         bitmap_free(from);
         delete table;
         return false;

@@ -40,5 +40,10 @@ bool make_remap(Record *model, const char *base, const char *recoloured) {
                             recoloured);
 }
 
+// Why the last make_remap_slots (or make_remap) returned false: the same
+// picture twice, no free slot, memory, or which picture did not load and
+// why; "" after a success.
+const char *remap_failure();
+
 // Releases a table made by make_remap; null accepted.
 void remap_free(RemapTable *table);

@@ -101,6 +101,17 @@ char ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
+// The loader's own words for a file that did not open, then why: pak_open
+// fails only for a file that is in neither place or for want of a handle.
+[[noreturn]] void fail_to_open(const char *path, const ScriptMessages &m) {
+    char said[TRACKED_PATH * 4 + 160];
+    std::snprintf(said, sizeof said, m.cannot_open, path);
+    fatal_error("%s (%s)", said,
+                pak_handles_in_use() >= PAK_HANDLES
+                    ? "every file handle is in use"
+                    : "no file of that name in the pack or on disk");
+}
+
 [[noreturn]] void fail_no_memory(const char *path, int32_t size, const ScriptMessages &m) {
     if (m.size_first) fatal_error(m.no_memory, int(size), path);
     fatal_error(m.no_memory, path, int(size));
@@ -110,7 +121,7 @@ char ascii_lower(char c) {
 
 ScriptText script_read_file(const char *path, const ScriptMessages &messages) {
     int handle = pak_open(path, pack_path);
-    if (handle < 0) fatal_error(messages.cannot_open, path);
+    if (handle < 0) fail_to_open(path, messages);
     int size = pak_seek(handle, 0, 2);
     // A seek that fails here leaves no usable size: same as failing to read.
     if (size < 0 || pak_seek(handle, 0, 0) != 0) {

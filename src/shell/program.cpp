@@ -18,6 +18,7 @@
 #include "core/fatal.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "front/demo.h"
 #include "front/net_play.h"
 #include "front/scene_player.h"
@@ -72,7 +73,8 @@ const char *const HELP_TEXT =
     "                       script's own milliseconds (the host's make the\n"
     "                       session's) and the display's pace is not waited for,\n"
     "                       so a scripted session runs as fast as both programs can\n"
-    "-help                  print this text and exit\n"
+    "-help, --help          print this text and exit\n"
+    "-version, --version    print the version and exit\n"
     "\n"
     "Option names are compared without regard to case; a later option overrides\n"
     "an earlier one.\n";
@@ -386,8 +388,11 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
         } else if (strcasecmp(arg, "-fractional") == 0) {
             out->fractional = true;
             i += 1;
-        } else if (strcasecmp(arg, "-help") == 0) {
+        } else if (strcasecmp(arg, "-help") == 0 || strcasecmp(arg, "--help") == 0) {
             out->help = true;
+            return true;
+        } else if (strcasecmp(arg, "-version") == 0 || strcasecmp(arg, "--version") == 0) {
+            out->version = true;
             return true;
         } else {
             std::printf(USAGE, arg);
@@ -406,6 +411,11 @@ int program_main(int argc, char **argv) {
     if (!parse_command_line(argc, argv, &line)) return 1;
     if (line.help) {
         std::fputs(HELP_TEXT, stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("Scrapwick %s\n", program_version_text());
         std::fflush(stdout);
         return 0;
     }

@@ -23,7 +23,8 @@ struct CommandLine {
     const char *hero;      // -hero NAME, or null
     bool fullscreen;
     bool fractional; // -fractional: fit resized windows in the picture's shape
-    bool help;
+    bool help;       // -help or --help
+    bool version;    // -version or --version
     // -host [PORT] and -join HOST[:PORT]: a network game.
     bool net_host;
     const char *net_join;       // the address as given, or null
@@ -41,7 +42,8 @@ struct CommandLine {
 extern const char *const HELP_TEXT;
 
 // Scans the arguments; on a bad option prints the usage text and returns
-// false. -help stops the scan there (help is set).
+// false. -help (or --help) stops the scan there with help set, -version (or
+// --version) with version set.
 bool parse_command_line(int argc, char **argv, CommandLine *out);
 // Reads a decimal integer the way the command line does: text that is not a
 // number reads as 0, values beyond 32 bits saturate.

@@ -94,8 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "levels/1.txt:5: Command 'spwan' not understood!\n"},
         PlaceCase{"level_unknown_model", "levels/1.txt",
                   script_lines({"panel p/a", "order a", "spawn Ninja", "at 0"}),
-                  "levels/1.txt:3: Fatal: no cache entry for 'Ninja' (no model of that name "
-                  "in data/models.txt)\n"},
+                  "levels/1.txt:3: Fatal: no cache entry for 'Ninja' (no model named 'Ninja' is "
+                  "loaded or listed in data/models.txt; the nearest are 'Hero' and 'Thug')\n"},
+        // A slip of the keys: the name meant comes first.
+        PlaceCase{"level_misspelt_model", "levels/1.txt",
+                  script_lines({"panel p/a", "order a", "spawn Thgu", "at 0"}),
+                  "levels/1.txt:3: Fatal: no cache entry for 'Thgu' (no model named 'Thgu' is "
+                  "loaded or listed in data/models.txt; the nearest are 'Thug' and 'Hero')\n"},
+        // A picture the level names is not there: the panel's line, the
+        // picture and its layer.
+        PlaceCase{"panel_picture_missing", "levels/1.txt",
+                  script_lines({"panel p/a", "panel p/a p/a_glow", "order ab"}),
+                  "levels/1.txt:2: Panel load error in 'levels/1.txt'! (the neon picture "
+                  "'p/a_glow': no file of that name in the pack or on disk)\n"},
         // Loaded on demand by the level: the model file's own line.
         PlaceCase{"model_on_demand", "models/thug.txt",
                   script_lines({"name Thug", "type enemy", "anim idle", "frame f/gone"}),
@@ -111,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{
             "model_file_missing", "data/models.txt",
             script_lines({"load Hero models/hero.txt", "# the thug", "load Thug models/none.txt"}),
-            "data/models.txt:3: Unable to open file 'models/none.txt'\n"},
+            "data/models.txt:3: Unable to open file 'models/none.txt' (no file of that name in "
+            "the pack or on disk)\n"},
         PlaceCase{"level_order_command", "data/levels.txt",
                   script_lines({"set Normal", "fil levels/1.txt"}),
                   "data/levels.txt:2: Command 'fil' not understood in level order!\n"}),
@@ -146,7 +158,8 @@ TEST(RenamedModels, TheNoteOfARenamedModelGoesWithTheModels) {
     release_models();
     EXPECT_EQ(find_renamed_model("Hero"), nullptr);
     EXPECT_EQ(fatal_message_of([] { load_model("Hero"); }),
-              "Fatal: no cache entry for 'Hero' (no model of that name in data/models.txt)");
+              "Fatal: no cache entry for 'Hero' (no model named 'Hero' is loaded or listed in "
+              "data/models.txt)");
 
     // A file without a "name" line leaves its model nameless.
     files.model("models/blank.txt", {"type enemy"});

@@ -357,23 +357,35 @@ TEST_F(LevelFile, PanelAndImageRefusals) {
     std::vector<std::string> many_panels = repeated_lines("panel p/a", MAX_PANELS + 1);
     std::vector<std::string> many_front = with_panels(repeated_lines("frontpanel fp/1", MAX_FRONT_PANELS + 1));
     const std::string panel_error = std::string("Panel load error in '") + LEVEL_FILE + "'!";
+    const std::string not_gif = "the file is not a GIF image";
+    // Each refusal names the picture and its layer, and says why (a picture
+    // that is not there at all: tests/content/test_load_messages.cpp).
     const ErrorPair cases[] = {
-        {many_panels, panel_error},
-        {{"panel none NONE none"}, panel_error},
-        {{"panel"}, panel_error},
-        {{"panel p/a p/missing"}, panel_error},
-        {{"panel p/clear"}, panel_error},
-        {many_front, "Unable to load 'fp/1'!"},
-        {with_panels({"frontpanel fp/missing"}), "Unable to load 'fp/missing'!"},
-        {with_panels({"frontpanel p/clear"}), "Unable to load 'p/clear'!"},
-        {with_panels({"background bgs/missing"}), "Error loading file 'bgs/missing'"},
-        {with_panels({"background bgs/thin"}), "Error loading file 'bgs/thin'"},
-        {with_panels({"water w/missing 3"}), "Error loading file 'w/missing'"},
+        {many_panels, panel_error + " (26 panels are loaded already, the most a level has)"},
+        {{"panel none NONE none"},
+         panel_error + " (the line names no picture: each layer is \"none\" or left out)"},
+        {{"panel"}, panel_error + " (the line names no picture: each layer is \"none\" or left out)"},
+        {{"panel p/a p/missing"}, panel_error + " (the neon picture 'p/missing': " + not_gif + ")"},
+        {{"panel p/clear"},
+         panel_error + " (the picture 'p/clear' is entirely transparent: it would draw nothing)"},
+        {many_front, "Unable to load 'fp/1'! (26 front panels are loaded already, the most a level "
+                     "has)"},
+        {with_panels({"frontpanel fp/missing"}), "Unable to load 'fp/missing'! (" + not_gif + ")"},
+        {with_panels({"frontpanel p/clear"}),
+         "Unable to load 'p/clear'! (the picture 'p/clear' is entirely transparent: it would draw "
+         "nothing)"},
+        {with_panels({"background bgs/missing"}), "Error loading file 'bgs/missing' (" + not_gif + ")"},
+        {with_panels({"background bgs/thin"}),
+         "Error loading file 'bgs/thin' (the picture is narrower than 4 pixels, the least a screen "
+         "holds)"},
+        {with_panels({"water w/missing 3"}), "Error loading file 'w/missing' (" + not_gif + ")"},
         {with_panels({"teleport 3"}), "Command 'teleport' not understood!"},
         {with_panels({"spawn Nobody"}),
-         "Fatal: no cache entry for 'Nobody' (no model of that name in data/models.txt)"},
+         "Fatal: no cache entry for 'Nobody' (no model named 'Nobody' is loaded or listed in "
+         "data/models.txt)"},
         {with_panels({"item Nothing"}),
-         "Fatal: no cache entry for 'Nothing' (no model of that name in data/models.txt)"},
+         "Fatal: no cache entry for 'Nothing' (no model named 'Nothing' is loaded or listed in "
+         "data/models.txt)"},
     };
     for (const ErrorPair &c : cases) {
         fresh();
@@ -389,7 +401,8 @@ TEST_F(LevelFile, PanelAndImageRefusals) {
 
 TEST_F(LevelFile, MissingLevelFile) {
     EXPECT_EQ(fatal_message_of([] { load_level("levels/none.txt"); }),
-              "Unable to load level file 'levels/none.txt'");
+              "Unable to load level file 'levels/none.txt' (no file of that name in the pack or on "
+              "disk)");
 }
 
 TEST_F(LevelFile, UnloadFreesTheLevel) {

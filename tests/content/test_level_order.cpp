@@ -111,7 +111,8 @@ TEST_F(LevelOrderFile, Refusals) {
 
 TEST_F(LevelOrderFile, MissingFile) {
     EXPECT_EQ(fatal_message_of([] { load_level_order(); }),
-              "Error loading level list from data/levels.txt");
+              "Error loading level list from data/levels.txt (no file of that name in the pack or "
+              "on disk)");
 }
 
 TEST_F(LevelOrderFile, LoadingAgainReplacesAndReleaseEmpties) {

@@ -90,9 +90,10 @@ TEST(Lint, ListErrorsStopTheListAsTheGameWould) {
     CommandResult r = lint("bad.pak");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output,
-              "error data/models.txt:2: Unable to open file 'models/lost.txt'\n"
+              "error data/models.txt:2: Unable to open file 'models/lost.txt' (no file of that "
+              "name in the pack or on disk)\n"
               "error models/hero.txt:2: Failed to create colourmap from images 'a.gif' and "
-              "'a.GIF'.\n"
+              "'a.GIF'. (the two paths name the same picture)\n"
               "error data/levels.txt:1: Error in level order: a set must be specified.\n" +
                   lint_summary(3, 3, 0));
 }
@@ -104,8 +105,10 @@ TEST(Lint, MissingListsAreErrorsWithoutALine) {
     files.write_pack_file("empty.pak");
     CommandResult r = lint("empty.pak");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "error data/models.txt: Error loading model list from data/models.txt\n"
-                        "error data/levels.txt: Error loading level list from data/levels.txt\n" +
+    EXPECT_EQ(r.output, "error data/models.txt: Error loading model list from data/models.txt (no "
+                        "file of that name in the pack or on disk)\n"
+                        "error data/levels.txt: Error loading level list from data/levels.txt (no "
+                        "file of that name in the pack or on disk)\n" +
                             lint_summary(2, 2, 0));
 }
 

@@ -358,10 +358,24 @@ TEST_F(ModelFile, FatalMessagesNameTheirArguments) {
         {{"name Hero", "type hero"}, "Model '" + p + "' has invalid type: 'hero'"},
         {{"name Hero", "type"}, "Model '" + p + "' has invalid type: ''"},
         {{"name Hero", "subtype car"}, "Model '" + p + "' has invalid subtype: 'car'"},
+        // What went wrong follows, naming the picture that did not load.
         {{"name Hero", "remap r/skin R/SKIN"},
-         "Failed to create colourmap from images\n\t'r/skin'\nand\n\t'R/SKIN'."},
+         "Failed to create colourmap from images\n\t'r/skin'\nand\n\t'R/SKIN'. (the two paths "
+         "name the same picture)"},
         {{"name Hero", "remap r/missing r/other"},
-         "Failed to create colourmap from images\n\t'r/missing'\nand\n\t'r/other'."},
+         "Failed to create colourmap from images\n\t'r/missing'\nand\n\t'r/other'. (the picture "
+         "'r/missing': no file of that name in the pack or on disk)"},
+        {{"name Hero", "remap r/skin r/other"},
+         "Failed to create colourmap from images\n\t'r/skin'\nand\n\t'r/other'. (the picture "
+         "'r/other': no file of that name in the pack or on disk)"},
+        {{"name Hero", "remap r/skin r/note"},
+         "Failed to create colourmap from images\n\t'r/skin'\nand\n\t'r/note'. (the picture "
+         "'r/note': the file is not a GIF image)"},
+        {{"name Hero", "remap r/skin r/blue", "remap r/skin r/blue", "remap r/skin r/blue",
+          "remap r/skin r/blue", "remap r/skin r/blue", "remap r/skin r/blue",
+          "remap r/skin r/blue", "remap r/skin r/blue"},
+         "Failed to create colourmap from images\n\t'r/skin'\nand\n\t'r/blue'. (all 7 colour "
+         "maps of the model are made already)"},
         {{"name Hero", "fly 3"}, "Command 'fly' not understood in file '" + p + "'!"},
         {{"name Hero", "anim dance"}, "Invalid animation name 'dance'"},
         {{"name Hero", "loop 1"}, "Can't set loop: no animation specified!"},
@@ -388,6 +402,8 @@ TEST_F(ModelFile, FatalMessagesNameTheirArguments) {
             files.text(HERO_FILE, c.lines); // no image made for it
         }
         files.gif("r/skin", 1, 1);
+        files.gif("r/blue", 1, 1);
+        files.add("r/note", "not a picture");
         EXPECT_EQ(load_error(c.lines), c.message) << c.lines.back();
     }
 }
@@ -403,10 +419,12 @@ TEST_F(ModelFile, TwoFilesWithTheSameNameAreRefused) {
 
 TEST_F(ModelFile, MissingFilesAndEntries) {
     EXPECT_EQ(fatal_message_of([] { load_model("Ghost"); }),
-              "Fatal: no cache entry for 'Ghost' (no model of that name in data/models.txt)");
+              "Fatal: no cache entry for 'Ghost' (no model named 'Ghost' is loaded or listed in "
+              "data/models.txt)");
     cache_model("Ghost", "models/ghost.txt");
     EXPECT_EQ(fatal_message_of([] { load_model("Ghost"); }),
-              "Unable to open file 'models/ghost.txt'");
+              "Unable to open file 'models/ghost.txt' (no file of that name in the pack or on "
+              "disk)");
     EXPECT_EQ(model_count, 0);
 }
 

@@ -86,13 +86,14 @@ TEST_F(ModelList, HundredWaitingKnownModelsAndNoMore) {
 
 TEST_F(ModelList, ListErrors) {
     EXPECT_EQ(fatal_message_of([] { load_model_list(); }),
-              "Error loading model list from data/models.txt");
+              "Error loading model list from data/models.txt (no file of that name in the pack or "
+              "on disk)");
     EXPECT_EQ(fatal_message_of([&] { write_and_load({"know A a.txt", "lode B b.txt"}); }),
               "Command 'lode' not understood in file 'data/models.txt'!");
     reset_content();
     files = ContentFiles{};
     EXPECT_EQ(fatal_message_of([&] { write_and_load({"load Lost m/lost.txt"}); }),
-              "Unable to open file 'm/lost.txt'");
+              "Unable to open file 'm/lost.txt' (no file of that name in the pack or on disk)");
 }
 
 TEST_F(ModelList, NamesAreCutToTwentyAndTheFirstEntryOfANameWins) {

@@ -92,7 +92,8 @@ std::vector<Fault> faults() {
          {{LEVEL,
            script_lines(with_start({"music data/music/street.pmx", "spawn Ninja", "at 0"}))}},
          std::string(LEVEL) +
-             ":6: Fatal: no cache entry for 'Ninja' (no model of that name in data/models.txt)\n"},
+             ":6: Fatal: no cache entry for 'Ninja' (no model named 'Ninja' is loaded or listed in "
+             "data/models.txt; the nearest are 'Mira', 'Biker' and 'Knife')\n"},
         bruno_on_demand(),
     };
 }

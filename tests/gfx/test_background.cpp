@@ -185,7 +185,9 @@ TEST_F(BackgroundTest, AMissingBackgroundIsFatal) {
         FAIL() << "no fatal error";
     } catch (const ProgramExit &e) {
         EXPECT_EQ(e.status, 1);
-        EXPECT_STREQ(e.what(), "Error loading file 'data/bgs/none'");
+        EXPECT_STREQ(e.what(),
+                     "Error loading file 'data/bgs/none' (no file of that name in the pack or on "
+                     "disk)");
     }
     EXPECT_EQ(background_screen, nullptr);
 }

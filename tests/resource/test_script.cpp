@@ -276,7 +276,8 @@ TEST_F(ScriptFileTest, EachLoaderFailsWithItsOwnMessages) {
     };
     for (const Row &r : rows) {
         unlink(r.path);
-        EXPECT_EQ(message_of(r.messages, r.path), r.cannot_open);
+        EXPECT_EQ(message_of(r.messages, r.path),
+                  std::string(r.cannot_open) + " (no file of that name in the pack or on disk)");
 
         write_file(r.path, "twelve bytes");
         set_script_allocator(null_allocator);
@@ -350,7 +351,9 @@ TEST_F(ScriptFileTest, FatalErrorLocatesTheFailingLine) {
          "data/inner.txt:3"},
         // The file that cannot be opened is not open: the line naming it is
         // where the error is.
-        {"data/missing.txt", "Unable to open file 'data/nowhere.txt'", "data/missing.txt:3"},
+        {"data/missing.txt",
+         "Unable to open file 'data/nowhere.txt' (no file of that name in the pack or on disk)",
+         "data/missing.txt:3"},
     };
     for (const Case &c : cases) {
         failed_at.clear();

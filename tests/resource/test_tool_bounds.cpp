@@ -115,7 +115,7 @@ TEST(ExtractBound, AMaxBytesThatIsNoNumberIsAUsageError) {
     for (const char *value : {"", "ten", "-1", "12x", "99999999999999999999999"}) {
         ToolResult r = run_tool({"extract", "game.pak", "out", "--max-bytes", value});
         EXPECT_EQ(r.status, 1) << value;
-        EXPECT_NE(r.err.find("usage: extract PAK DIR [--max-bytes N]"), std::string::npos)
+        EXPECT_NE(r.err.find("usage: extract DIR [--pak PAK] [--max-bytes N]"), std::string::npos)
             << value << "\n"
             << r.err;
         EXPECT_FALSE(fs::exists("out")) << value;

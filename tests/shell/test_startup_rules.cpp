@@ -273,9 +273,12 @@ TEST_F(StartupRun, AFailingStepEndsStartUpRightAfterItsLineAndStillSavesTheSetti
         {"data/sprites/shadow4.gif", "Loading sprites...",
          "Unable to load file 'data/sprites/shadow4' (may be out of memory)"
          " (no file of that name in the pack or on disk)"},
-        {"data/models.txt", "Loading models...", "Error loading model list from data/models.txt"},
+        {"data/models.txt", "Loading models...",
+         "Error loading model list from data/models.txt (no file of that name in the pack or on "
+         "disk)"},
         {"data/levels.txt", "Loading level order...",
-         "Error loading level list from data/levels.txt"},
+         "Error loading level list from data/levels.txt (no file of that name in the pack or on "
+         "disk)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.missing);

@@ -110,7 +110,8 @@ TEST_F(LevelMusic, TheTunePlaysFromItsLineEvenWhenALaterLineEndsTheLoad) {
     } cases[] = {
         {{"music music/stage.pmx", "teleport 3"}, "Command 'teleport' not understood!"},
         {{"music music/stage.pmx", "spawn Nobody"},
-         "Fatal: no cache entry for 'Nobody' (no model of that name in data/models.txt)"},
+         "Fatal: no cache entry for 'Nobody' (no model named 'Nobody' is loaded or listed in "
+         "data/models.txt; the nearest are 'Coin', 'Hero' and 'Crate')"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);

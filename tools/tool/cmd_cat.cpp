@@ -30,4 +30,11 @@ int run_cat(int argc, char **argv) {
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(cat, "cat", "cat PATH [--pak PAK]", run_cat);
+constexpr const char *CAT_HELP =
+    "write a resource's bytes to standard output, found as the game finds it\n"
+    "\n"
+    "  PATH                the resource, e.g. data/models.txt (any case)\n"
+    "  --pak PAK           the pack to read (default pmx.pak); a file on disk at\n"
+    "                      the same path is read instead, as the game does\n";
+
+REGISTER_TOOL_COMMAND_HELP(cat, "cat", "cat PATH [--pak PAK]", run_cat, CAT_HELP);

@@ -1,11 +1,12 @@
-// scrapwick-tool extract PAK DIR: writes every entry of the pack under DIR.
-// Names come from modders' packs, so one that would leave DIR (absolute, a
-// drive letter, a ".." component, or through a symbolic link) is refused.
-// Each file is written new and renamed into place, so a file or link that
-// stood there is replaced and nothing is written through it; a damaged pack
-// is reported and nothing is written at all. The pack is walked twice, first
-// for its damage and the total it would write (bounded by --max-bytes, by
-// default the pack's own size), then entry by entry as each is written.
+// scrapwick-tool extract DIR [--pak PAK] (or extract PAK DIR): writes every
+// entry of the pack under DIR. Names come from modders' packs, so one that
+// would leave DIR (absolute, a drive letter, a ".." component, or through a
+// symbolic link) is refused. Each file is written new and renamed into
+// place, so a file or link that stood there is replaced and nothing is
+// written through it; a damaged pack is reported and nothing is written at
+// all. The pack is walked twice, first for its damage and the total it would
+// write (bounded by --max-bytes, by default the pack's own size), then entry
+// by entry as each is written.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -223,10 +224,18 @@ bool take_max_bytes(int &argc, char **argv, uint64_t *limit, bool *given) {
 int run_extract(int argc, char **argv) {
     uint64_t limit = 0;
     bool limit_given = false;
-    if (!take_max_bytes(argc, argv, &limit, &limit_given) || argc != 3)
-        return tool_fail("usage: extract PAK DIR [--max-bytes N]");
-    const char *pak = argv[1];
-    const std::string root = argv[2];
+    const char *usage = "usage: extract DIR [--pak PAK] [--max-bytes N]";
+    if (!take_max_bytes(argc, argv, &limit, &limit_given)) return tool_fail("%s", usage);
+    const bool pak_given = tool_has_option(argc, argv, "--pak");
+    const char *pak = tool_take_pak_option(argc, argv, "pmx.pak");
+    // The first form of the command, "extract PAK DIR", keeps working.
+    if (pak && !pak_given && argc == 3) {
+        pak = argv[1];
+        argv[1] = argv[2];
+        --argc;
+    }
+    if (!pak || argc != 2) return tool_fail("%s", usage);
+    const std::string root = argv[1];
     // Unless told otherwise, the entries may write no more than the pack
     // holds: every pack written by `pack` stays inside that, and only
     // entries sharing their data go past it.
@@ -259,4 +268,18 @@ int run_extract(int argc, char **argv) {
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(extract, "extract", "extract PAK DIR [--max-bytes N]", run_extract);
+constexpr const char *EXTRACT_HELP =
+    "write every entry of a pack as a file under a directory\n"
+    "\n"
+    "A name that would leave DIR (absolute, a drive letter, \"..\", a link) is\n"
+    "refused; files already there are replaced, never written through; from a\n"
+    "damaged pack nothing is written.\n"
+    "\n"
+    "  DIR                 the directory to write into (made when missing)\n"
+    "  --pak PAK           the pack to unpack (default pmx.pak; \"extract PAK DIR\"\n"
+    "                      works too)\n"
+    "  --max-bytes N       write at most N bytes in all (default: the pack's size,\n"
+    "                      which only entries sharing their data go past)\n";
+
+REGISTER_TOOL_COMMAND_HELP(extract, "extract", "extract DIR [--pak PAK] [--max-bytes N]",
+                           run_extract, EXTRACT_HELP);

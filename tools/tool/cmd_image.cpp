@@ -70,5 +70,14 @@ int run_image(int argc, char **argv) {
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(image, "image", "image PATH OUT.ppm [--pak PAK] [--indices OUT.pgm]",
-                      run_image);
+constexpr const char *IMAGE_HELP =
+    "decode a picture with the engine's loader and write it as a binary PPM\n"
+    "\n"
+    "  PATH                the picture (a GIF; \".gif\" may be left out, as in content)\n"
+    "  OUT.ppm             the file to write, colours from the picture's palette\n"
+    "  --pak PAK           the pack to read (default pmx.pak); a file on disk at\n"
+    "                      the same path is read instead, as the game does\n"
+    "  --indices OUT.pgm   also write the raw colour indices as a binary PGM\n";
+
+REGISTER_TOOL_COMMAND_HELP(image, "image", "image PATH OUT.ppm [--pak PAK] [--indices OUT.pgm]",
+                           run_image, IMAGE_HELP);

@@ -29,35 +29,28 @@
 #include "tool.h"
 #include "tool_common.h"
 
-[[maybe_unused]] static const char IMPORT_HELP[] =
-    "import IN OUT.gif [--palette FILE] [--pak PAK] [--colours FIRST-LAST] [--strict]\n"
-    "import IN_DIR OUT_DIR [the same options]\n"
+constexpr const char *IMPORT_HELP =
+    "renumber a picture's pixels to the game's palette and write it as a sprite GIF\n"
     "\n"
-    "Renumbers a picture's pixels to the colour numbers of the game's palette\n"
-    "and writes it as a GIF with that palette, ready to be used as a sprite.\n"
     "IN is a PNG (RGBA, RGB, grey or indexed; its own palette only gives the\n"
-    "colours) or a GIF (its own palette giving the colours). The batch form\n"
-    "imports every .png and .gif in IN_DIR (not its subfolders) as NAME.gif\n"
-    "in OUT_DIR, which is made when missing.\n"
+    "colours) or a GIF (its own palette giving the colours). With folders, every\n"
+    ".png and .gif in IN_DIR (not its subfolders) becomes NAME.gif in OUT_DIR,\n"
+    "which is made when missing. Pixels with alpha below 128, and a GIF's\n"
+    "transparent colour, become colour 0 (transparent); every other pixel takes\n"
+    "the palette entry of exactly its colour, or else the nearest one (least\n"
+    "squared RGB distance, ties to the lower number), never colour 0. One line\n"
+    "per picture says how many pixels had no exact colour and the worst\n"
+    "squared distance.\n"
     "\n"
-    "Pixels with alpha below 128, and a GIF's transparent colour, become\n"
-    "colour 0 (transparent). Every other pixel takes the palette entry of\n"
-    "exactly its colour, or else the nearest one (least squared RGB\n"
-    "distance, ties to the lower number), and never colour 0.\n"
-    "\n"
-    "  --palette FILE  the target palette: a .act file of 768 bytes (256\n"
-    "                  colours) or 384 (the 128 the game reads), or a GIF\n"
-    "                  whose colour table is the target. Default: data/pal.act\n"
-    "                  found as the game finds it, on disk, then in the pack.\n"
-    "  --pak PAK       the pack for data/pal.act (default pmx.pak).\n"
-    "  --colours A-B   the entries opaque pixels may take (default 1-127: the\n"
-    "                  sprite colours, the same in every level; 1-255 for a\n"
-    "                  picture shown with the whole target palette).\n"
-    "  --strict        a picture with any pixel off the palette fails and is\n"
-    "                  not written.\n"
-    "\n"
-    "Prints one line per picture: its pixels, how many had no exact colour and\n"
-    "the worst squared distance among them.\n";
+    "  --palette FILE      the target palette: a .act file of 768 bytes (or the\n"
+    "                      384 the game reads), or a GIF whose colour table it\n"
+    "                      is; default data/pal.act, found as the game finds it\n"
+    "  --pak PAK           the pack for data/pal.act (default pmx.pak)\n"
+    "  --mod PACK          an add-on pack over it (repeatable)\n"
+    "  --colours A-B       the entries opaque pixels may take (default 1-127,\n"
+    "                      the sprite colours of every level)\n"
+    "  --strict            a picture with any pixel off the palette fails and is\n"
+    "                      not written\n";
 
 namespace {
 
@@ -367,7 +360,7 @@ int run_import(int argc, char **argv) {
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(import, "import",
-                      "import IN OUT.gif | IN_DIR OUT_DIR [--palette FILE] [--pak PAK] "
-                      "[--colours FIRST-LAST] [--strict]",
-                      run_import);
+REGISTER_TOOL_COMMAND_HELP(import, "import",
+                           "import IN OUT.gif | IN_DIR OUT_DIR [--palette FILE] [--pak PAK] "
+                           "[--colours FIRST-LAST] [--strict]",
+                           run_import, IMPORT_HELP);

@@ -855,12 +855,19 @@ int run_lint(int argc, char **argv) {
 
 } // namespace
 
-// The command's help, one line per option.
-[[maybe_unused]] static const char LINT_HELP[] =
-    "lint [--pak PAK] [--quiet] [--werror]: checks a game's content as the game would load and "
-    "play it\n"
-    "  --pak PAK   the pack to check (default pmx.pak); files on disk come first, as in the game\n"
-    "  --quiet     prints only errors, warnings and the summary line, no 'ok' lines\n"
-    "  --werror    warnings fail the run too (exit status 1)\n";
+constexpr const char *LINT_HELP =
+    "check a game's content as the game would load and play it\n"
+    "\n"
+    "Prints 'ok PATH' or 'error PATH:LINE: MESSAGE' for every file the model\n"
+    "list, the level order, the levels and the scenes name, 'warning PATH:LINE:'\n"
+    "lines for frames whose own colours differ from the level's, then one\n"
+    "summary line. Exits 1 on any error.\n"
+    "\n"
+    "  --pak PAK           the pack to check (default pmx.pak); files on disk\n"
+    "                      come first, as in the game\n"
+    "  --mod PACK          an add-on pack over it, as the game's -mod (repeatable)\n"
+    "  --quiet             only errors, warnings and the summary line\n"
+    "  --werror            warnings fail the run too (exit status 1)\n";
 
-REGISTER_TOOL_COMMAND(lint, "lint", "lint [--pak PAK] [--quiet] [--werror]", run_lint);
+REGISTER_TOOL_COMMAND_HELP(lint, "lint", "lint [--pak PAK] [--quiet] [--werror]", run_lint,
+                           LINT_HELP);

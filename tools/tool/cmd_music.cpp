@@ -87,4 +87,12 @@ int run_music(int argc, char **argv) {
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(music, "music", "music PATH OUT.wav [--pak PAK]", run_music);
+constexpr const char *MUSIC_HELP =
+    "decode a music file once through to a WAV; print its artist and title\n"
+    "\n"
+    "  PATH                the music file, e.g. data/music/remix.pmx\n"
+    "  OUT.wav             the file to write: 16-bit mono at the music's own rate\n"
+    "  --pak PAK           the pack to read (default pmx.pak); a file on disk at\n"
+    "                      the same path is read instead, as the game does\n";
+
+REGISTER_TOOL_COMMAND_HELP(music, "music", "music PATH OUT.wav [--pak PAK]", run_music, MUSIC_HELP);

@@ -51,5 +51,14 @@ int run_music_encode(int argc, char **argv) {
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(music_encode, "music-encode",
-                      "music-encode IN.wav OUT.pmx [--title T] [--artist A]", run_music_encode);
+constexpr const char *MUSIC_ENCODE_HELP =
+    "encode a PCM WAV as a music file (stereo is mixed down to mono)\n"
+    "\n"
+    "  IN.wav              8- or 16-bit PCM, mono or stereo, 11025 to 44100 Hz\n"
+    "  OUT.pmx             the music file to write\n"
+    "  --title T           the title the file keeps (at most 63 characters)\n"
+    "  --artist A          the artist the file keeps (at most 63 characters)\n";
+
+REGISTER_TOOL_COMMAND_HELP(music_encode, "music-encode",
+                           "music-encode IN.wav OUT.pmx [--title T] [--artist A]", run_music_encode,
+                           MUSIC_ENCODE_HELP);

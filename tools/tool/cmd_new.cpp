@@ -239,4 +239,17 @@ int run_new(int argc, char **argv) {
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(new_mod, "new", "new DIR [--pak PAK]", run_new);
+constexpr const char *NEW_HELP =
+    "lay out a small mod to pack and play over the game with -mod\n"
+    "\n"
+    "Makes DIR (which must not exist) with a new enemy, Goon (a copy of the\n"
+    "first enemy the pack's model list names, drawn with its frames), a\n"
+    "one-screen level where three Goons come, the last a boss, and the pack's\n"
+    "model list and level order with both added (a set \"Goons\"). Then:\n"
+    "'scrapwick-tool pack goons.pak DIR' and 'scrapwick -mod goons.pak'.\n"
+    "\n"
+    "  DIR                 the mod's folder, laid out like the pack\n"
+    "  --pak PAK           the game the mod is for (default pmx.pak)\n"
+    "  --mod PACK          add-on packs the mod goes over (repeatable)\n";
+
+REGISTER_TOOL_COMMAND_HELP(new_mod, "new", "new DIR [--pak PAK]", run_new, NEW_HELP);

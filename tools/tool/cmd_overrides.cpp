@@ -98,4 +98,13 @@ int run_overrides(int argc, char **argv) {
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(overrides, "overrides", "overrides [--pak PAK]", run_overrides);
+constexpr const char *OVERRIDES_HELP =
+    "name the files here that the game reads instead of the pack's entries\n"
+    "\n"
+    "Each line is \"differs PATH\" (the file is not the entry's bytes) or \"same PATH\"\n"
+    "(a copy that changes nothing yet but hides the next pack's entry).\n"
+    "\n"
+    "  --pak PAK           the pack to compare with (default pmx.pak)\n";
+
+REGISTER_TOOL_COMMAND_HELP(overrides, "overrides", "overrides [--pak PAK]", run_overrides,
+                           OVERRIDES_HELP);

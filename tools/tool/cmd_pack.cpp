@@ -1,6 +1,7 @@
-// scrapwick-tool pack OUT.pak DIR: every file under DIR becomes an entry
-// named by its path below DIR as the walk reaches it. Entries are sorted by
-// path, so the same tree always gives the same bytes.
+// scrapwick-tool pack OUT.pak DIR (or pack DIR --pak OUT.pak): every file
+// under DIR becomes an entry named by its path below DIR as the walk reaches
+// it. Entries are sorted by path, so the same tree always gives the same
+// bytes.
 //
 // A symbolic link is packed under its own name, holding what it points at,
 // as long as that lies inside DIR; a link that leads outside DIR, to nothing,
@@ -329,6 +330,15 @@ int write_pack(const char *out_path, const std::vector<PackSource> &sources) {
 }
 
 int run_pack(int argc, char **argv) {
+    // "pack DIR --pak OUT.pak" names the pack as every other command does.
+    const bool pak_given = tool_has_option(argc, argv, "--pak");
+    const char *pak = tool_take_pak_option(argc, argv, nullptr);
+    if (pak_given) {
+        if (!pak || argc != 2) return tool_fail("usage: pack OUT.pak DIR");
+        argv[2] = argv[1];
+        argv[1] = const_cast<char *>(pak);
+        argc = 3;
+    }
     if (argc != 3) return tool_fail("usage: pack OUT.pak DIR");
     const char *out_path = argv[1];
     std::error_code ec;
@@ -378,4 +388,14 @@ int run_pack(int argc, char **argv) {
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(pack, "pack", "pack OUT.pak DIR", run_pack);
+constexpr const char *PACK_HELP =
+    "write a pack holding every file under a directory, named by its path there\n"
+    "\n"
+    "Entries are sorted by path; a link is packed as what it points at when that\n"
+    "lies inside DIR, and refused otherwise. OUT.pak is replaced only once the\n"
+    "new pack is complete.\n"
+    "\n"
+    "  OUT.pak             the pack to write (\"pack DIR --pak OUT.pak\" works too)\n"
+    "  DIR                 the directory to pack\n";
+
+REGISTER_TOOL_COMMAND_HELP(pack, "pack", "pack OUT.pak DIR", run_pack, PACK_HELP);

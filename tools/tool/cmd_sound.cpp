@@ -41,4 +41,12 @@ int run_sound(int argc, char **argv) {
 
 } // namespace
 
-REGISTER_TOOL_COMMAND(sound, "sound", "sound PATH OUT.wav [--pak PAK]", run_sound);
+constexpr const char *SOUND_HELP =
+    "load a sample as the game does and write its samples back as a WAV\n"
+    "\n"
+    "  PATH                the sample (a PCM mono 8- or 16-bit WAV)\n"
+    "  OUT.wav             the file to write: mono PCM of the sample's bits and rate\n"
+    "  --pak PAK           the pack to read (default pmx.pak); a file on disk at\n"
+    "                      the same path is read instead, as the game does\n";
+
+REGISTER_TOOL_COMMAND_HELP(sound, "sound", "sound PATH OUT.wav [--pak PAK]", run_sound, SOUND_HELP);

@@ -31,6 +31,12 @@ const char *tool_take_pak_option(int &argc, char **argv, const char *fallback) {
     return pak;
 }
 
+bool tool_has_option(int argc, char **argv, const char *option) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
 bool tool_write_file(const char *path, const void *data, size_t size) {
     FILE *out = std::fopen(path, "wb");
     if (!out) return false;

@@ -12,5 +12,8 @@ int tool_fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // when "--pak" has no value. argc is updated.
 const char *tool_take_pak_option(int &argc, char **argv, const char *fallback);
 
+// Whether argv (after the command name) holds the argument `option`.
+bool tool_has_option(int argc, char **argv, const char *option);
+
 // Writes `size` bytes to `path`, replacing it; false on any failure.
 bool tool_write_file(const char *path, const void *data, size_t size);
