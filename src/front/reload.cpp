@@ -19,6 +19,7 @@
 #include "platform/delay.h"
 #include "platform/input.h"
 #include "platform/video.h"
+#include "resource/pak.h"
 #include "resource/script.h"
 #include "sound/music.h"
 #include "world/entity.h"
@@ -169,6 +170,8 @@ uint64_t content_fingerprint() {
     // The entries are summed, not chained: the order a folder lists its
     // entries in is no change.
     uint64_t sum = stat_hash(pack_path);
+    for (int i = 0; i < pak_mod_count(); ++i)
+        sum += stat_hash(pak_mod_path(i));
     std::error_code error;
     fs::recursive_directory_iterator walk("data", fs::directory_options::none, error);
     int32_t seen = 0;

@@ -275,6 +275,17 @@ TEST_F(Reload, TheFingerprintFollowsEveryFileUnderData) {
     EXPECT_EQ(content_fingerprint(), before);
     std::remove(HERO_FRAME);
     EXPECT_NE(content_fingerprint(), before);
+
+    // An add-on pack rewritten is a change too.
+    const uint64_t without_mod = content_fingerprint();
+    write_file("mod.pak", "one");
+    const char *mods[] = {"mod.pak"};
+    ASSERT_TRUE(pak_set_mods(mods, 1));
+    const uint64_t with_mod = content_fingerprint();
+    EXPECT_NE(with_mod, without_mod);
+    write_file("mod.pak", "other bytes");
+    EXPECT_NE(content_fingerprint(), with_mod);
+    pak_set_mods(nullptr, 0);
 }
 
 // The wait of a shown error, its input from SDL's queue and the poll hook.
