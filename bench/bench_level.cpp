@@ -45,6 +45,7 @@ int main(int argc, char **argv) {
 
     auto frame = []() {
         queue_entities();
+        step_level_scene();
         draw_level_scene();
         draw_status();
         update_status();

@@ -154,6 +154,7 @@ void frame_update(FrameFlags flags) {
         if (background_screen) screen_copy(main_screen, background_screen);
         draw_sprite_queue(main_screen);
     } else {
+        step_level_scene();
         draw_level_scene();
         draw_status();
         update_status();

@@ -102,9 +102,12 @@ void queue_panel(int32_t index, int32_t x, int32_t y) {
     queue_sprite(x, y, DEPTH_PANEL_NEON, layers[PANEL_LAYER_NEON], SPRITE_REMAP, neon_table);
 }
 
-void draw_panels(const Level *level, double s, uint32_t t) {
-    if (panel_table.count <= 0 || panel_width <= 0) return;
-    step_neon(t);
+bool has_panels() {
+    return panel_table.count > 0 && panel_width > 0;
+}
+
+void draw_panels(const Level *level, double s) {
+    if (!has_panels()) return;
     int64_t position = 0, x = 0;
     if (!vertical(level)) {
         int64_t start = whole(s);
@@ -154,25 +157,29 @@ int32_t rock_bob(uint32_t t) {
     return ROCK_BOB[(t / 25u) % 32u];
 }
 
-void draw_level_scene() {
+void step_level_scene() {
     const Level *level = current_level;
     if (!level || !main_screen) return;
     if (scroll_position < 0.0f) scroll_position = 0.0f;
     // A scroll that is not a number would poison every position below.
     if (scroll_position != scroll_position) scroll_position = 0.0f;
-    const float s = scroll_position;
     const uint32_t t = tick_count;
-
-    draw_background(level, double(s), double(vertical_scroll), t);
-    draw_water(level, double(s), t);
-
     shake_offset = shake_level - 4;
     if (level->rock) shake_offset -= rock_bob(t);
+    if (has_panels()) step_neon(t);
+    decay_shake(t);
+}
 
-    draw_panels(level, double(s), t);
+void draw_level_scene() {
+    const Level *level = current_level;
+    if (!level || !main_screen) return;
+    const float s = scroll_position;
+    const uint32_t t = tick_count;
+    draw_background(level, double(s), double(vertical_scroll), t);
+    draw_water(level, double(s), t);
+    draw_panels(level, double(s));
     draw_holes(level, s);
     draw_front_panels(level, double(s));
-    decay_shake(t);
 }
 
 void reset_level_scene() {

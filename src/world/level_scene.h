@@ -23,7 +23,12 @@ extern uint32_t next_neon_tick;
 // The playfield's vertical bob of a rocking level at tick t (0..9).
 int32_t rock_bob(uint32_t t);
 
-// Draws the frame's scene for the loaded level; nothing without one.
+// The scene's own step at the start of a level frame, before it is drawn:
+// the scroll held to the level, the shake's offset for the frame and its
+// decay, the neon colour cycle. Nothing without a loaded level.
+void step_level_scene();
+// Draws the frame's scene for the loaded level as the last step left it
+// (it changes nothing of the game); nothing without one.
 void draw_level_scene();
 
 // The scene's part of releasing a level: the neon timer back to 0.

@@ -54,6 +54,7 @@ struct Scene : ::testing::Test {
         scroll_position = s;
         tick_count = t;
         clear_sprite_queue();
+        step_level_scene();
         draw_level_scene();
     }
     // Panels 0..3 of `width`, each with a normal layer of its own colour.
@@ -326,6 +327,7 @@ TEST_F(Scene, EntityWithItsShadowAndMirrorImageAmongTheLayers) {
     draw(100.0f); // sets the offset that the entities use on the next frame
     clear_sprite_queue();
     queue_entities();
+    step_level_scene();
     draw_level_scene();
     std::vector<SpriteQueueEntry> body = queued_at_depth(200);
     std::vector<SpriteQueueEntry> shadow = queued_at_depth(157);
@@ -470,6 +472,7 @@ TEST_F(Scene, NothingWithoutALevel) {
     release_level();
     install_marked_background(320, 64);
     clear_sprite_queue();
+    step_level_scene();
     draw_level_scene();
     EXPECT_EQ(sprite_queue_count(), 0u);
     EXPECT_EQ(main_screen->pixels[10 * 320 + 3], 0xEE);
