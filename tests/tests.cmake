@@ -69,3 +69,8 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/te
 
 # The layering of src/ (HACKING.md): no module includes a module of a higher layer.
 add_test(NAME layers COMMAND sh ${CMAKE_SOURCE_DIR}/tools/check-layers.sh ${CMAKE_SOURCE_DIR}/src)
+
+# Every variable of the world is a piece of the world state's table or named
+# as no state (tools/check_world_state.py); the checker's own planted faults.
+add_test(NAME world_state_table COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_world_state.py ${CMAKE_SOURCE_DIR}/src)
+add_test(NAME world_state_table_self_test COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/check_world_state.py --self-test)
