@@ -14,6 +14,7 @@
 #include "front/net_play.h"
 #include "front/reload.h"
 #include "front/stats.h"
+#include "front/sync_test.h"
 #include "front/status.h"
 #include "gfx/background.h"
 #include "gfx/fade.h"
@@ -74,17 +75,29 @@ void apply_volume_presses(uint32_t pressed) {
     }
 }
 
-void run_due_ticks(bool in_level, uint32_t rate) {
-    uint32_t n = ticks_elapsed(rate);
-    uint32_t target = level_run.game_paused ? tick_count : tick_count + n;
+void run_ticks(uint32_t due, bool in_level, bool counted) {
+    uint32_t target = level_run.game_paused ? tick_count : tick_count + due;
     // A slow frame runs at most 100 ticks: the game slows down instead of jumping.
     if (target - tick_count > MAX_TICKS_PER_FRAME) target = tick_count + MAX_TICKS_PER_FRAME;
     while (tick_count != target) {
         world_tick();
         if (in_level) level_run_tick();
         tick_count += 1;
-        ticks_run += 1;
+        if (counted) ticks_run += 1;
     }
+}
+
+uint32_t run_due_ticks(bool in_level, uint32_t rate) {
+    uint32_t due = ticks_elapsed(rate);
+    run_ticks(due, in_level, true);
+    return due;
+}
+
+void level_frame_step(const uint32_t held[2], const uint32_t pressed[2], uint32_t due) {
+    step_level_scene();
+    update_status();
+    update_control_masks(held, pressed);
+    run_ticks(due, true, false);
 }
 
 // The engine's own keys, outside the bindable controls.
@@ -149,6 +162,8 @@ static void note_first_frame() {
 
 void frame_update(FrameFlags flags) {
     const bool in_level = (flags & FRAME_IN_LEVEL) != 0;
+    const bool checked = in_level && sync_test_active();
+    if (checked) sync_test_frame_start();
     queue_entities();
     if (!in_level) {
         if (background_screen) screen_copy(main_screen, background_screen);
@@ -191,7 +206,8 @@ void frame_update(FrameFlags flags) {
     const bool played = demo_mode() == DEMO_PLAYING || demo_mode() == DEMO_TIMING;
     const uint32_t shot_pressed = played && !demo_screenshots() ? local_pressed : own_pressed;
     if (shot_pressed & CONTROL_SCREENSHOT) screenshot();
-    run_due_ticks(in_level, slow ? SLOW_TICK_RATE : TICK_RATE);
+    uint32_t due = run_due_ticks(in_level, slow ? SLOW_TICK_RATE : TICK_RATE);
+    if (checked) sync_test_frame_end(held, pressed, due);
     music_update();
 }
 

@@ -38,4 +38,14 @@ bool debug_message_visible(); // true while debug_text is to be drawn
 void update_control_masks(const uint32_t held[2], const uint32_t pressed[2]);
 void apply_volume_controls(); // the volume-up and volume-down bits of any_pressed
 void apply_volume_presses(uint32_t pressed); // the same for other pressed bits
-void run_due_ticks(bool in_level, uint32_t rate);
+// The ticks real time asks for at `rate`, run (none while paused, at most
+// MAX_TICKS_PER_FRAME); returns the ticks that were due, paused or not.
+uint32_t run_due_ticks(bool in_level, uint32_t rate);
+// `due` ticks of the world (and of the level run in a level) by the same
+// rule; `counted` adds them to the run's tick count of the statistics.
+void run_ticks(uint32_t due, bool in_level, bool counted);
+// What a level frame changes of the game, without drawing or reading the
+// devices, in frame_update's order: the scene's step, the status rules
+// (joining, pause), the frame's controls, then `due` ticks. The sync test
+// plays frames again with it; the run's tick count is not touched.
+void level_frame_step(const uint32_t held[2], const uint32_t pressed[2], uint32_t due);

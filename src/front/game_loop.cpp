@@ -12,6 +12,7 @@
 #include "front/player_select.h"
 #include "front/reload.h"
 #include "front/scene_player.h"
+#include "front/sync_test.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
@@ -77,6 +78,7 @@ int32_t play_level(const LevelOrderEntry *entry) {
     for (int32_t i = 0; i < 2; ++i) {
         if (player_slots[i].lives > 0) spawn_player(i);
     }
+    sync_test_new_level();
     while (!level_run.level_ended) {
         frame_update(FRAME_IN_LEVEL);
         if (take_reload_press() && reload_allowed()) {

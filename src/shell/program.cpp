@@ -23,6 +23,7 @@
 #include "front/net_play.h"
 #include "front/scene_player.h"
 #include "front/stats.h"
+#include "front/sync_test.h"
 #include "gfx/screen.h"
 #include "net/session.h"
 #include "platform/input.h"
@@ -62,6 +63,9 @@ const char *const HELP_TEXT =
     "                       (without it only this player's screenshot key does)\n"
     "-statdump FILE         write a statistics line at the end of every level and\n"
     "                       one at exit to FILE\n"
+    "-synctest N            (with -playdemo or -timedemo) play every frame inside a\n"
+    "                       level a second time from the game's state N frames\n"
+    "                       back (1 to 8) and stop at the first field that differs\n"
     "-host [PORT]           host a network game for two (default port 28760, UDP);\n"
     "                       the host plays player 1\n"
     "-join HOST[:PORT]      join the network game at HOST as player 2 (an IPv6\n"
@@ -382,6 +386,10 @@ bool parse_command_line(int argc, char **argv, CommandLine *out) {
         } else if (strcasecmp(arg, "-demoshots") == 0) {
             out->demo_shots = true;
             i += 1;
+        } else if (strcasecmp(arg, "-synctest") == 0 && i + 1 < argc) {
+            out->sync_test = read_option_number(argv[i + 1]);
+            out->sync_test_text = argv[i + 1];
+            i += 2;
         } else if (strcasecmp(arg, "-fullscreen") == 0) {
             out->fullscreen = true;
             i += 1;
@@ -420,6 +428,19 @@ int program_main(int argc, char **argv) {
         return 0;
     }
     set_demo_screenshots(line.demo_shots);
+    if (line.sync_test_text) {
+        if (!option_is_number(line.sync_test_text) || line.sync_test < 1 ||
+            line.sync_test > SYNC_TEST_MAX_FRAMES) {
+            std::printf("-synctest: the depth must be a number of frames from 1 to %d!\n",
+                        SYNC_TEST_MAX_FRAMES);
+            return 1;
+        }
+        if (line.demo_mode != DEMO_PLAYING && line.demo_mode != DEMO_TIMING) {
+            std::printf("-synctest checks a played demo (-playdemo or -timedemo)!\n");
+            return 1;
+        }
+        sync_test_begin(line.sync_test);
+    }
     if (line.has_res) {
         char problem[160];
         if (display_size_problem(line, problem, sizeof problem)) {

@@ -32,6 +32,8 @@ struct CommandLine {
     const char *net_input_path; // -netinput FILE: the local player's scripted input
     bool net_unpaced;           // -netunpaced: the script's frame times, no display pace
     bool demo_shots;            // -demoshots: a played demo's screenshot presses take pictures
+    int32_t sync_test;          // -synctest N: the depth, 0 without it
+    const char *sync_test_text; // N as given, or null
     // -mod FILE, repeatable: add-on packs over the base pack, in the order given.
     const char *mod_paths[PAK_MODS];
     int32_t mod_count;

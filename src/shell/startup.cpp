@@ -20,6 +20,7 @@
 #include "front/player_select.h"
 #include "front/scene_player.h"
 #include "front/stats.h"
+#include "front/sync_test.h"
 #include "gfx/background.h"
 #include "gfx/font.h"
 #include "gfx/screen.h"
@@ -155,6 +156,12 @@ void shutdown_program(int status, const char *message) {
     // that follows cannot cost them their last line or record, whatever
     // becomes of it.
     stats_close();
+    if (sync_test_active()) {
+        std::printf("synctest: %u level frames checked, %llu frames played again\n",
+                    sync_test_frames_checked(),
+                    static_cast<unsigned long long>(sync_test_frames_replayed()));
+        std::fflush(stdout);
+    }
     if (!demo_finish()) {
         const char *warning = "Warning: the demo file could not be written completely!\n";
         std::printf("%s", warning);

@@ -94,6 +94,28 @@ GameRun run_demo(const DemoBuilder &demo, const std::string &args,
     return run_game_in(dir.path, "-timedemo golden.dem " + args);
 }
 
+// The run against its golden statistics, then the same demo with the sync
+// test at depths 1 and 7: every level frame played again from the state one
+// and seven frames back reaches the same state, and the statistics are the
+// run's own.
+GameRun golden_run(const std::string &name, const DemoBuilder &demo, const std::string &args,
+                   const std::vector<std::pair<std::string, std::string>> &files = {}) {
+    GameRun run = run_demo(demo, args, files);
+    expect_golden(name, run);
+    for (int depth : {1, 7}) {
+        SCOPED_TRACE("-synctest " + std::to_string(depth));
+        GameRun checked = run_demo(demo, args + " -synctest " + std::to_string(depth), files);
+        EXPECT_EQ(checked.status, 0) << checked.output;
+        EXPECT_EQ(checked.stats, run.stats);
+        size_t line = checked.output.find("synctest: ");
+        EXPECT_NE(line, std::string::npos) << checked.output;
+        if (line == std::string::npos) continue;
+        EXPECT_GT(std::atoi(checked.output.c_str() + line + 10), 0)
+            << "no level frame was checked: " << checked.output.substr(line, 80);
+    }
+    return run;
+}
+
 std::vector<std::string> level_lines(const GameRun &run) {
     std::vector<std::string> lines;
     for (const std::string &line : run.stat_lines())
@@ -120,7 +142,6 @@ void to_player_select(DemoBuilder &demo) {
 void end_game(DemoBuilder &demo) {
     demo.tap(CONTROL_START, 10).tap(CONTROL_DOWN, 10).tap(CONTROL_ATTACK, 100);
 }
-
 
 // Across a one-screen arena and back, up and down, a three-punch combo
 // after every step: whoever stands in the way is hit.
@@ -197,8 +218,7 @@ TEST_F(GoldenStats, MenusOptionsAGameAndQuit) {
     demo.idle(600); // the game-over screen, then the title
     demo.tap(CONTROL_START, 30).taps(CONTROL_DOWN, 3, 10).tap(CONTROL_ATTACK, 10); // "Quit"
     demo.idle(200);                                                                // not reached
-    GameRun run = run_demo(demo, "");
-    expect_golden("menus", run);
+    GameRun run = golden_run("menus", demo, "");
 
     std::vector<std::string> levels = level_lines(run);
     ASSERT_EQ(levels.size(), 1u) << run.stats;
@@ -223,8 +243,7 @@ TEST_F(GoldenStats, TwoPlayersInTheStreet) {
     demo.second_player(second, level_from);
     end_game(demo);
     demo.idle(300);
-    GameRun run = run_demo(demo, "");
-    expect_golden("two_players", run);
+    GameRun run = golden_run("two_players", demo, "");
 
     std::vector<std::string> levels = level_lines(run);
     ASSERT_EQ(levels.size(), 1u) << run.stats;
@@ -237,9 +256,8 @@ TEST_F(GoldenStats, ALevelWonAgainstItsBoss) {
     demo.idle(50);
     sweep(demo, 3300);
     demo.idle(400); // the won level's slow end, then the title
-    GameRun run =
-        run_demo(demo, std::string("-warp ") + ARENA + " -hero Mira", {{ARENA, ARENA_LEVEL}});
-    expect_golden("won_level", run);
+    GameRun run = golden_run("won_level", demo, std::string("-warp ") + ARENA + " -hero Mira",
+                             {{ARENA, ARENA_LEVEL}});
 
     std::vector<std::string> levels = level_lines(run);
     ASSERT_EQ(levels.size(), 1u) << run.stats;
@@ -270,8 +288,7 @@ DemoBuilder game_over_demo(bool continued) {
 
 TEST_F(GoldenStats, GameOverAfterAContinue) {
     const std::string args = "-warp data/levels/street_easy.txt -hero Rex";
-    GameRun run = run_demo(game_over_demo(true), args);
-    expect_golden("game_over", run);
+    GameRun run = golden_run("game_over", game_over_demo(true), args);
 
     std::vector<std::string> levels = level_lines(run);
     ASSERT_EQ(levels.size(), 1u) << run.stats;
@@ -292,8 +309,7 @@ TEST_F(GoldenStats, AWarpedLevelWithTheChosenHero) {
     advance(demo, 4000);
     end_game(demo);
     demo.idle(300);
-    GameRun run = run_demo(demo, "-warp data/levels/palace.txt -hero Mira");
-    expect_golden("warped_level", run);
+    GameRun run = golden_run("warped_level", demo, "-warp data/levels/palace.txt -hero Mira");
 
     std::vector<std::string> levels = level_lines(run);
     ASSERT_EQ(levels.size(), 1u) << run.stats;
@@ -312,9 +328,9 @@ TEST_F(GoldenStats, TheNewModsLevelOverTheDemoPack) {
     demo.idle(50);
     sweep(demo, 3300);
     demo.idle(400);
-    GameRun run = run_demo(demo, "-mod goons.pak -warp data/levels/goons.txt -hero Rex",
-                           {{"goons.pak", mod.bytes}});
-    expect_golden("mod_level", run);
+    GameRun run =
+        golden_run("mod_level", demo, "-mod goons.pak -warp data/levels/goons.txt -hero Rex",
+                   {{"goons.pak", mod.bytes}});
 
     std::vector<std::string> levels = level_lines(run);
     ASSERT_EQ(levels.size(), 1u) << run.stats << run.output;

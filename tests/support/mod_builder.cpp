@@ -16,7 +16,8 @@ ModPack goons_mod(int health) {
     std::string text = read_file(model);
     std::string changed;
     for (const std::string &line : text_lines(text))
-        changed += (line.rfind("health ", 0) == 0 ? "health " + std::to_string(health) : line) + "\n";
+        changed +=
+            (line.rfind("health ", 0) == 0 ? "health " + std::to_string(health) : line) + "\n";
     write_file(model, changed);
     ToolResult packed = run_tool_here("pack goons.pak goons");
     mod.log += packed.out + packed.err;

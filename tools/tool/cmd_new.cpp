@@ -75,8 +75,7 @@ bool same_word(const std::string &a, const char *b) {
 
 // The model file of the first enemy the model list names that walks and
 // fights (projectiles are of type enemy too, but have no walk), and its name.
-bool find_enemy(const std::string &models, const char *pack, std::string *name,
-                std::string *text) {
+bool find_enemy(const std::string &models, const char *pack, std::string *name, std::string *text) {
     for (const std::string &line : lines_of(models)) {
         std::vector<std::string> w = words_of(line);
         if (w.size() < 3 || !(same_word(w[0], "load") || same_word(w[0], "know"))) continue;
@@ -127,15 +126,15 @@ std::string enemy_model(const std::string &template_name, const std::string &tem
 
 // The first level's scenery (no holes, one screen wide) with three Goons.
 std::string arena_level(const std::string &first_level) {
-    std::string out = "# Goons: a one-screen level made by scrapwick-tool new, with the scenery of\n"
-                      "# the game's first level. Beating the third Goon, the boss, wins it.\n";
+    std::string out =
+        "# Goons: a one-screen level made by scrapwick-tool new, with the scenery of\n"
+        "# the game's first level. Beating the third Goon, the boss, wins it.\n";
     bool panels = false;
     for (const std::string &line : lines_of(first_level)) {
         std::vector<std::string> w = words_of(line);
         if (w.empty()) continue;
         const std::string &command = w[0];
-        if (same_word(command, "group") || same_word(command, "at") ||
-            same_word(command, "spawn"))
+        if (same_word(command, "group") || same_word(command, "at") || same_word(command, "spawn"))
             break;
         if (same_word(command, "music") || same_word(command, "background") ||
             same_word(command, "frontpanel") || same_word(command, "bossmusic")) {
