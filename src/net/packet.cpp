@@ -17,7 +17,7 @@ bool known_refusal(uint8_t reason) {
 }
 
 bool known_bye(uint8_t reason) {
-    return reason == NET_BYE_QUIT || reason == NET_BYE_DESYNC;
+    return reason >= NET_BYE_QUIT && reason <= NET_BYE_SILENT;
 }
 
 bool printable(uint8_t c) {

@@ -48,7 +48,8 @@
 //   NET_FLAG_DELAY: u32 delay_frame, u8 delay (the host announces, the guest
 //                        repeats what it has taken on)
 //   NET_FLAG_CHECK: u32 check_frame, u64 world hash, u32 tick count there
-// BYE     both ways: u8 reason (NetByeReason)
+// BYE     both ways: u8 reason (NetByeReason); sent three times over, as
+//   one may be lost
 // Nothing may follow the last field.
 
 constexpr uint8_t NET_MAGIC[4] = {'S', 'W', 'N', 'P'};
@@ -85,6 +86,8 @@ enum NetRefusal : uint8_t {
 enum NetByeReason : uint8_t {
     NET_BYE_QUIT = 1,   // the program ended
     NET_BYE_DESYNC = 2, // the world hashes differed
+    NET_BYE_SILENT = 3, // the sender heard nothing from the receiver for its
+                        // silence limit and plays on alone
 };
 
 struct NetInput {

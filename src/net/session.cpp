@@ -64,6 +64,16 @@ uint32_t now_ms() {
     return clock_source();
 }
 
+// The silence limit of this run in seconds, for messages: "3", or "1.50"
+// when the limit is scaled to a fraction of a second.
+void format_silence_limit(char *out, size_t size) {
+    const uint32_t limit = net_silence_limit_ms();
+    if (limit % 1000 == 0)
+        std::snprintf(out, size, "%u", limit / 1000);
+    else
+        std::snprintf(out, size, "%.2f", limit / 1000.0);
+}
+
 // Time from `then` to `now` on a clock that wraps.
 int32_t since(uint32_t now, uint32_t then) {
     return static_cast<int32_t>(now - then);
@@ -461,13 +471,30 @@ void drain() {
             counters.packets_received += 1;
             counters.bytes_received += size;
             s.last_heard_ms = now;
-            if (packet.reason == NET_BYE_DESYNC) {
+            // The reader refuses any other reason.
+            switch (packet.reason) {
+            case NET_BYE_DESYNC:
                 end_session(NET_ENDED_DESYNC,
                             "The other player's game went out of step with this one: the "
                             "network game is over, playing on alone");
-            } else {
+                break;
+            case NET_BYE_SILENT: {
+                // This side stalled (a frozen window, a stopped process) or
+                // its datagrams went missing on the way: the other side gave
+                // up on it, so it is not the one that left.
+                char seconds[32], text[200];
+                format_silence_limit(seconds, sizeof seconds);
+                std::snprintf(text, sizeof text,
+                              "The other player heard nothing from this machine for %s seconds "
+                              "and went on alone: the network game is over, playing on alone",
+                              seconds);
+                end_session(NET_ENDED_UNHEARD, text);
+                break;
+            }
+            default: // NET_BYE_QUIT
                 end_session(NET_ENDED_LEFT,
                             "The other player left: the network game is over, playing on alone");
+                break;
             }
         } else if (packet.type == NET_WELCOME && !s.host) {
             // The host answered a second HELLO of the handshake as well.
@@ -550,6 +577,15 @@ void apply_delay_change() {
 void close_socket() {
     if (s.sock >= 0) close(s.sock);
     s.sock = -1;
+}
+
+// Room for what arrives while this program is stopped or frozen: the other
+// side's resends of a whole silence limit (one every RESEND_MS, some 200)
+// with its goodbye last, which a default receive buffer only just holds.
+// The system caps the size at its own maximum.
+void widen_receive_buffer(int sock) {
+    int bytes = 512 * 1024;
+    setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
 } // namespace
@@ -659,7 +695,10 @@ int open_host_socket(uint16_t port) {
         address.sin6_family = AF_INET6;
         address.sin6_addr = in6addr_any;
         address.sin6_port = htons(port);
-        if (bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) return sock;
+        if (bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+            widen_receive_buffer(sock);
+            return sock;
+        }
         close(sock);
     }
     // No IPv6 on this machine: IPv4 alone.
@@ -669,7 +708,10 @@ int open_host_socket(uint16_t port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(port);
-    if (bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) return sock;
+    if (bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        widen_receive_buffer(sock);
+        return sock;
+    }
     int error = errno;
     close(sock);
     errno = error;
@@ -900,6 +942,7 @@ bool net_join(const char *host, uint16_t port, const NetRunInfo &mine, NetAgreem
         if (at->ai_addrlen > sizeof(sockaddr_storage)) continue;
         int sock = socket(at->ai_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (sock < 0) continue;
+        widen_receive_buffer(sock);
         Target &target = targets[count++];
         target.sock = sock;
         std::memset(&target.address, 0, sizeof target.address);
@@ -1060,17 +1103,24 @@ bool net_frame(uint16_t local_held, uint16_t milliseconds, uint64_t world_hash, 
         if (s.end != NET_RUNNING) break;
         uint32_t t = now_ms();
         if (since(t, s.last_heard_ms) >= int32_t(silence_limit)) {
+            // A program that was stopped or frozen here wakes with the
+            // silence of its own stall behind it: what came meanwhile (the
+            // other side's goodbye among it) is read before the silence is
+            // taken for the other side's.
+            drain();
+            if (s.end != NET_RUNNING) break;
+            if (since(t, s.last_heard_ms) < int32_t(silence_limit)) continue;
             char text[160];
             char seconds[32];
-            if (silence_limit % 1000 == 0)
-                std::snprintf(seconds, sizeof seconds, "%u", silence_limit / 1000);
-            else
-                std::snprintf(seconds, sizeof seconds, "%.2f", silence_limit / 1000.0);
+            format_silence_limit(seconds, sizeof seconds);
             std::snprintf(text, sizeof text,
                           "No word from the other player for %s seconds: the network game is "
                           "over, playing on alone",
                           seconds);
             end_session(NET_ENDED_SILENT, text);
+            // So a peer that only stalled, or whose datagrams were lost on
+            // the way, hears why the game went on without it.
+            send_bye(NET_BYE_SILENT);
             break;
         }
         waited = true;
@@ -1137,7 +1187,10 @@ void net_close() {
             drain();
         }
     }
-    if (s.id != 0 && s.peer_length != 0 && s.end != NET_ENDED_DESYNC) send_bye(NET_BYE_QUIT);
+    // After a silence the goodbye says so once more: a peer that wakes from
+    // its stall late, its first ones lost, should not read that this side quit.
+    if (s.id != 0 && s.peer_length != 0 && s.end != NET_ENDED_DESYNC)
+        send_bye(s.end == NET_ENDED_SILENT ? NET_BYE_SILENT : NET_BYE_QUIT);
     close_socket();
     s.open = false;
 }

@@ -70,12 +70,16 @@ bool net_frame(uint16_t local_held, uint16_t milliseconds, uint64_t world_hash, 
 
 enum NetEnd : int32_t {
     NET_RUNNING,
-    NET_ENDED_SILENT, // nothing heard for net_silence_limit_ms()
-    NET_ENDED_LEFT,   // the peer said goodbye
-    NET_ENDED_DESYNC, // the world hashes differed
+    NET_ENDED_SILENT,  // nothing heard for net_silence_limit_ms(); the peer is
+                       // told so (NET_BYE_SILENT)
+    NET_ENDED_LEFT,    // the peer said goodbye: it quit
+    NET_ENDED_DESYNC,  // the world hashes differed
+    NET_ENDED_UNHEARD, // the peer heard nothing from this side for its silence
+                       // limit and went on alone (this program stalled, or
+                       // its datagrams were lost on the way)
 };
 NetEnd net_ended();
-// The message for the end ("" while running).
+// The message for the end ("" while running); each names its reason.
 const char *net_end_message();
 // The frame at which the hashes differed and both sides' values.
 struct NetDesync {
@@ -86,7 +90,9 @@ struct NetDesync {
 const NetDesync &net_desync();
 
 // Leaves the session: sends what the peer still lacks of this side's input
-// for a short while, then goodbye, and closes the socket. Safe to call twice.
+// for a short while, then goodbye, and closes the socket. After the end of
+// a silence that goodbye is the silent one again, in case the first ones
+// went unheard. Safe to call twice.
 void net_close();
 
 struct NetCounters {

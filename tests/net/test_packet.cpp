@@ -410,7 +410,7 @@ std::vector<Fault> faults() {
         {"refusal after the last", with_byte(refuse, NET_HEADER_SIZE + 4, NET_REFUSE_BUSY + 1),
          "unknown reason"},
         {"goodbye 0", with_byte(bye, NET_HEADER_SIZE, 0), "unknown reason"},
-        {"goodbye after the last", with_byte(bye, NET_HEADER_SIZE, NET_BYE_DESYNC + 1),
+        {"goodbye after the last", with_byte(bye, NET_HEADER_SIZE, NET_BYE_SILENT + 1),
          "unknown reason"},
     };
     // Every type, one byte short and one byte long.
@@ -468,7 +468,7 @@ TEST(NetPacketFaults, EdgesBesideTheFaultsAreTaken) {
         ASSERT_EQ(decode(bytes, &read), nullptr);
         EXPECT_EQ(read.reason, reason);
     }
-    for (uint8_t reason : {NET_BYE_QUIT, NET_BYE_DESYNC}) {
+    for (uint8_t reason : {NET_BYE_QUIT, NET_BYE_DESYNC, NET_BYE_SILENT}) {
         SCOPED_TRACE(int(reason));
         NetPacket bye = sample("bye-quit").packet;
         bye.reason = reason;
@@ -508,7 +508,7 @@ TEST(NetPacketFaults, WriterRefusesWhatCannotBeRead) {
     add("refusal 0", "refuse", [](NetPacket &p) { p.reason = 0; });
     add("refusal after the last", "refuse", [](NetPacket &p) { p.reason = NET_REFUSE_BUSY + 1; });
     add("goodbye 0", "bye-quit", [](NetPacket &p) { p.reason = 0; });
-    add("goodbye after the last", "bye-quit", [](NetPacket &p) { p.reason = NET_BYE_DESYNC + 1; });
+    add("goodbye after the last", "bye-quit", [](NetPacket &p) { p.reason = NET_BYE_SILENT + 1; });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(hex(encode(c.packet)), "");

@@ -29,6 +29,32 @@ uint32_t fake_clock() {
     return fake_now.fetch_add(fake_step.load());
 }
 
+// A stall in the middle of a frame: the clock reading that reaches `at`
+// finds the program woken after `jump` more milliseconds, with `arrived`
+// sent to it meanwhile (loopback delivers before the send returns).
+struct Stall {
+    std::atomic<bool> armed{false};
+    uint32_t at = 0, jump = 0;
+    int fd = -1;     // the peer's socket
+    uint16_t to = 0; // the session's port
+    std::vector<uint8_t> arrived;
+};
+Stall stall;
+uint32_t stalling_clock() {
+    uint32_t now = fake_clock();
+    if (stall.armed && int32_t(now - stall.at) >= 0) {
+        stall.armed = false;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(stall.to);
+        sendto(stall.fd, stall.arrived.data(), stall.arrived.size(), 0,
+               reinterpret_cast<sockaddr *>(&address), sizeof address);
+        now = fake_now.fetch_add(stall.jump) + stall.jump;
+    }
+    return now;
+}
+
 uint16_t free_port() {
     int fd = socket(AF_INET6, SOCK_DGRAM, 0);
     sockaddr_in6 address{};
@@ -735,6 +761,117 @@ TEST_F(Session, AGuestThatLeftStillGivesTheFramesItSent) {
     fake_step = 0;
     EXPECT_FALSE(net_frame(0, 16, 0, 0, held, &ms));
     EXPECT_NE(std::string(net_end_message()).find("left"), std::string::npos);
+}
+
+// Each goodbye ends the session with its reason: the end and its message
+// tell a player who quit from a game out of step, and from this machine
+// itself having gone unheard for the silence limit on the other side.
+TEST_F(Session, EachGoodbyeEndsTheSessionWithItsReason) {
+    const struct {
+        uint8_t reason;
+        NetEnd end;
+        const char *says;
+    } cases[] = {
+        {NET_BYE_QUIT, NET_ENDED_LEFT, "The other player left: the network game is over"},
+        {NET_BYE_DESYNC, NET_ENDED_DESYNC,
+         "The other player's game went out of step with this one: the network game is over"},
+        {NET_BYE_SILENT, NET_ENDED_UNHEARD,
+         "The other player heard nothing from this machine for 3 seconds and went on alone: "
+         "the network game is over, playing on alone"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.reason));
+        Peer guest;
+        uint32_t session = host_with_guest(guest);
+        uint16_t held[2], ms = 0;
+        for (int frame = 0; frame < 2; ++frame)
+            ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms)) << frame;
+        NetPacket bye = packet_of(NET_BYE, session);
+        bye.reason = c.reason;
+        guest.send(host_port, bye);
+        // Frame 2 never came: over at once, whatever the reason.
+        EXPECT_FALSE(net_frame(0, 16, 0, 0, held, &ms));
+        EXPECT_EQ(net_ended(), c.end);
+        std::string said = net_end_message();
+        EXPECT_EQ(said.find(c.says), 0u) << said;
+        fake_step = 50; // leaving may linger: let it run out at once
+        net_close();
+        fake_step = 0;
+    }
+}
+
+// A program stopped in the middle of its wait (a frozen window, a stopped
+// process) wakes past the silence limit with the other side's goodbye
+// waiting: it reads that before it takes the silence for the other side's.
+TEST_F(Session, AStalledSideThatWakesToTheSilentGoodbyeSaysItWentUnheard) {
+    Peer guest;
+    uint32_t session = host_with_guest(guest);
+    uint16_t held[2], ms = 0;
+    ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms));
+    ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms));
+    guest.drain();
+    NetPacket bye = packet_of(NET_BYE, session);
+    bye.reason = NET_BYE_SILENT;
+    uint8_t bytes[NET_MAX_PACKET];
+    size_t size = net_encode(bye, bytes, sizeof bytes);
+    ASSERT_GT(size, 0u);
+    stall.arrived.assign(bytes, bytes + size);
+    stall.fd = guest.fd;
+    stall.to = host_port;
+    // With a step of 25 the frame reads the clock at its start (and reads
+    // the socket), as it sends, and as its wait begins: the stall falls on
+    // that last reading, after the socket was last read.
+    stall.at = fake_now + 50;
+    stall.jump = NET_SILENCE_LIMIT_MS + 500;
+    stall.armed = true;
+    set_net_clock(stalling_clock);
+    fake_step = 25;
+    EXPECT_FALSE(net_frame(0, 16, 0, 0, held, &ms));
+    EXPECT_FALSE(stall.armed) << "the wait ended before the stall";
+    EXPECT_EQ(net_ended(), NET_ENDED_UNHEARD);
+    std::string said = net_end_message();
+    EXPECT_NE(said.find("heard nothing from this machine for 3 seconds"), std::string::npos)
+        << said;
+    // It was not the one that gave up: no goodbye of its own for silence.
+    NetPacket packet;
+    int byes = 0;
+    while (guest.receive(&packet, 0))
+        byes += packet.type == NET_BYE;
+    EXPECT_EQ(byes, 0);
+}
+
+// The side that gives up on a silent peer tells it so, when it gives up
+// and again when it leaves: a peer that only stalled, or whose datagrams
+// were lost on the way, then reads why the game went on without it.
+TEST_F(Session, ASideThatGivesUpOnSilenceSaysSoInItsGoodbyes) {
+    Peer guest;
+    host_with_guest(guest);
+    uint16_t held[2], ms = 0;
+    ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms));
+    ASSERT_TRUE(net_frame(0, 16, 0, 0, held, &ms));
+    fake_step = 25;
+    EXPECT_FALSE(net_frame(0, 16, 0, 0, held, &ms));
+    ASSERT_EQ(net_ended(), NET_ENDED_SILENT);
+    // Everything it sent after its last input is a goodbye for silence.
+    auto goodbyes = [&](const char *when) {
+        SCOPED_TRACE(when);
+        std::vector<uint8_t> reasons;
+        NetPacket packet;
+        while (guest.receive(&packet, 0)) {
+            if (packet.type == NET_INPUT) {
+                reasons.clear();
+            } else if (packet.type == NET_BYE) {
+                reasons.push_back(packet.reason);
+            }
+        }
+        EXPECT_GE(reasons.size(), 2u) << "one lost goodbye loses the reason";
+        for (uint8_t reason : reasons)
+            EXPECT_EQ(int(reason), int(NET_BYE_SILENT));
+    };
+    goodbyes("giving up");
+    fake_step = 50;
+    net_close();
+    goodbyes("leaving");
 }
 
 TEST_F(Session, ASilentGuestEndsTheSessionAfterThreeSeconds) {

@@ -1,7 +1,8 @@
 // A network game's faults between two real programs on the loopback
 // interface, both unpaced on their scripts' frame times: a peer killed in
 // the middle of a level leaves the other playing on alone after the silence
-// limit, and datagrams of random bytes sent to the host's port, before and
+// limit, a peer stopped past that limit learns on waking why it was left,
+// and datagrams of random bytes sent to the host's port, before and
 // during a session, change nothing of the game and are counted as dropped.
 #include <arpa/inet.h>
 #include <algorithm>
@@ -151,6 +152,64 @@ INSTANTIATE_TEST_SUITE_P(Peers, KilledPeer,
                          [](const ::testing::TestParamInfo<KillCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// A peer stopped in the middle of a fight (a frozen window, a suspended
+// program) and continued only after the other's silence limit: the other
+// gave up on it and said why in its goodbye, so the stopped one, on waking,
+// says it went unheard there rather than that the other player left or was
+// silent. Each then plays its script to the end alone. Nothing here is
+// timed: the stop lasts until the survivor has given up, however long the
+// machine takes to get there.
+TEST_F(NetFaultTest, AStoppedGuestContinuedAfterTheSilenceLimitReadsThatItWentUnheard) {
+    // 1.5 seconds of silence: the resends of that while and the goodbye
+    // after them wait in the stopped program's socket.
+    const ScaledNetLimits scaled("0.5");
+    // A minute's fight, stopped two seconds into it: far more frames left
+    // than the guest can play before the stop lands, however busy the machine.
+    NetScripts scripts = two_player_scripts(60);
+    ScratchDir host_dir, guest_dir;
+    NetSide host{host_dir.path}, guest{guest_dir.path};
+    scripts.host.write(host.script());
+    scripts.guest.write(guest.script());
+    uint16_t port = free_udp_port();
+    GamePeer host_peer, guest_peer;
+    ASSERT_TRUE(start_host(&host_peer, game, host, port));
+    ASSERT_TRUE(start_guest(&guest_peer, game, guest, "127.0.0.1:" + std::to_string(port)));
+
+    const long long stop_frame = scripts.fight_start + 120;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    while (recorded_frames(guest.recording()) < stop_frame &&
+           std::chrono::steady_clock::now() < until && peer_running(&host_peer) &&
+           peer_running(&guest_peer))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(recorded_frames(guest.recording()), stop_frame)
+        << peer_text(host_peer) << peer_text(guest_peer);
+    peer_signal(&guest_peer, SIGSTOP);
+    // The goodbye goes out as the host gives up, before it says so.
+    double gave_up =
+        peer_wait_text(&host_peer, "No word from the other player for 1.50 seconds", 120);
+    peer_signal(&guest_peer, SIGCONT);
+    ASSERT_GE(gave_up, 0) << peer_text(host_peer);
+    ASSERT_GE(peer_wait_text(&guest_peer,
+                             "The other player heard nothing from this machine for 1.50 seconds "
+                             "and went on alone: the network game is over, playing on alone.",
+                             120),
+              0)
+        << peer_text(guest_peer);
+
+    ASSERT_TRUE(peer_wait_exit(&guest_peer, 180)) << peer_text(guest_peer);
+    ASSERT_TRUE(peer_wait_exit(&host_peer, 180)) << peer_text(host_peer);
+    for (const GamePeer *peer : {&host_peer, &guest_peer}) {
+        EXPECT_TRUE(peer->exited);
+        EXPECT_EQ(peer->status, 0) << peer_text(*peer);
+    }
+    std::string guest_says = peer_text(guest_peer);
+    EXPECT_EQ(guest_says.find("The other player left"), std::string::npos) << guest_says;
+    EXPECT_EQ(guest_says.find("No word from"), std::string::npos) << guest_says;
+    std::string host_says = peer_text(host_peer);
+    EXPECT_EQ(host_says.find("heard nothing from this machine"), std::string::npos) << host_says;
+    EXPECT_TRUE(network_line(guest_says).found) << guest_says;
+}
 
 // Datagram `i` of the noise: random bytes of a random size (0 to 1500),
 // every third one starting as a datagram of this protocol would (magic,

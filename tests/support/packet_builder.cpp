@@ -245,5 +245,7 @@ std::vector<SampleDatagram> sample_datagrams() {
     out.push_back({"bye-quit", bye, datagram_header(NET_BYE, 3).u8(NET_BYE_QUIT).bytes});
     bye.reason = NET_BYE_DESYNC;
     out.push_back({"bye-desync", bye, datagram_header(NET_BYE, 3).u8(NET_BYE_DESYNC).bytes});
+    bye.reason = NET_BYE_SILENT;
+    out.push_back({"bye-silent", bye, datagram_header(NET_BYE, 3).u8(NET_BYE_SILENT).bytes});
     return out;
 }
