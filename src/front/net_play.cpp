@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "front/stats.h"
 #include "net/session.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ void session_over() {
         write_desync_demo();
     } else if (end == NET_ENDED_SILENT) {
         debug_message("No word from player %d: playing on alone", host ? 2 : 1);
+    } else if (end == NET_ENDED_UNHEARD) {
+        debug_message("Player %d heard nothing from here: playing on alone", host ? 2 : 1);
     } else {
         debug_message("Player %d left: playing on alone", host ? 2 : 1);
     }
@@ -83,7 +86,10 @@ DemoFrame next_frame(const uint16_t local_held[2], uint16_t real_milliseconds, b
     if (live) {
         uint16_t held[2] = {0, 0};
         uint16_t milliseconds = 0;
-        if (net_frame(mine, real_milliseconds, world_hash(), tick_count, held, &milliseconds)) {
+        // The whole world state is compared, not only the statistics' part
+        // of it: the seed, the timers and the player slots too.
+        if (net_frame(mine, real_milliseconds, world_state_hash(), tick_count, held,
+                      &milliseconds)) {
             DemoFrame frame{milliseconds, {held[0], held[1]}};
             session_records.push_back(frame);
             return frame;
