@@ -108,6 +108,7 @@ uint32_t frame_total = 0;
 uint32_t next_frame = 0;
 uint16_t previous_held[2] = {0, 0};
 uint32_t released_ms = 0; // source time the last paced frame was released at
+bool hurried = false;      // records taken without waiting for their time
 std::chrono::steady_clock::time_point timing_start;
 bool timing_started = false;
 
@@ -232,7 +233,9 @@ DemoFrame take_played_frame() {
         timing_started = true;
         timing_start = std::chrono::steady_clock::now();
     }
-    if (mode == DEMO_PLAYING) {
+    if (mode == DEMO_PLAYING && hurried) {
+        released_ms = source_clock();
+    } else if (mode == DEMO_PLAYING) {
         uint32_t now = source_clock();
         if (next_frame == 0) released_ms = now;
         uint32_t due = released_ms + frame.milliseconds;
@@ -762,6 +765,22 @@ void set_demo_record_limit(uint64_t bytes) {
 
 void set_demo_sleep(DemoSleep sleep) {
     sleep_for = sleep ? sleep : thread_sleep;
+}
+
+DemoPlace demo_place() {
+    return DemoPlace{next_frame, {previous_held[0], previous_held[1]}, game_ms, frames_run};
+}
+
+void demo_set_place(const DemoPlace &place) {
+    next_frame = place.next_frame < frame_total ? place.next_frame : frame_total;
+    previous_held[0] = place.previous_held[0];
+    previous_held[1] = place.previous_held[1];
+    game_ms = place.game_ms;
+    frames_run = place.frames_run;
+}
+
+void demo_hurry(bool hurry) {
+    hurried = hurry;
 }
 
 uint32_t demo_frames_played() {

@@ -168,6 +168,22 @@ void set_demo_sleep(DemoSleep sleep);
 
 // Records played so far (0 without playback).
 uint32_t demo_frames_played();
+
+// Where playback stands: the next record, the held bits the next "newly
+// pressed" is taken against, the game clock and the run's frame count. A
+// rewind puts playback back where it stood, and the records from there play
+// as they did.
+struct DemoPlace {
+    uint32_t next_frame;
+    uint16_t previous_held[2];
+    uint32_t game_ms;
+    uint32_t frames_run;
+};
+DemoPlace demo_place();
+void demo_set_place(const DemoPlace &place);
+// While set, played records are taken at once, without waiting for their
+// time (a rewind's fast forward); the pace is taken up again from there.
+void demo_hurry(bool hurry);
 // The time demo's closing line for these numbers, e.g.
 // "timedemo: 500 frames, 2000 ticks, 1.25 seconds, 400.0 fps".
 void format_timedemo_line(char *out, uint32_t size, uint32_t frames, uint32_t ticks,

@@ -13,6 +13,7 @@
 #include "front/demo.h"
 #include "front/net_play.h"
 #include "front/reload.h"
+#include "front/rewind.h"
 #include "front/stats.h"
 #include "front/sync_test.h"
 #include "front/status.h"
@@ -93,6 +94,16 @@ uint32_t run_due_ticks(bool in_level, uint32_t rate) {
     return due;
 }
 
+LevelFrontState level_front_state() {
+    return LevelFrontState{any_held, any_pressed, pause_choice};
+}
+
+void set_level_front_state(const LevelFrontState &state) {
+    any_held = state.any_held;
+    any_pressed = state.any_pressed;
+    pause_choice = state.pause_choice;
+}
+
 void level_frame_step(const uint32_t held[2], const uint32_t pressed[2], uint32_t due) {
     step_level_scene();
     update_status();
@@ -163,6 +174,7 @@ static void note_first_frame() {
 void frame_update(FrameFlags flags) {
     const bool in_level = (flags & FRAME_IN_LEVEL) != 0;
     const bool checked = in_level && sync_test_active();
+    if (in_level) rewind_frame_start();
     if (checked) sync_test_frame_start();
     queue_entities();
     if (!in_level) {
@@ -196,6 +208,7 @@ void frame_update(FrameFlags flags) {
     demo_after_poll(control_states, 2);
     toggle_box_view();
     note_reload_key();
+    if (rewind_allowed()) rewind_note_keys();
     const uint32_t held[2] = {control_states[0].held, control_states[1].held};
     const uint32_t pressed[2] = {control_states[0].pressed, control_states[1].pressed};
     update_control_masks(held, pressed);

@@ -44,6 +44,17 @@ uint32_t run_due_ticks(bool in_level, uint32_t rate);
 // `due` ticks of the world (and of the level run in a level) by the same
 // rule; `counted` adds them to the run's tick count of the statistics.
 void run_ticks(uint32_t due, bool in_level, bool counted);
+// What the front end keeps between level frames that the rules of the next
+// one read: the controls' union of the frame before (the status rules run
+// before a frame's controls are read) and the pause menu's choice. The sync
+// test and the rewind keep it beside the world state.
+struct LevelFrontState {
+    uint32_t any_held, any_pressed;
+    int32_t pause_choice;
+};
+LevelFrontState level_front_state();
+void set_level_front_state(const LevelFrontState &state);
+
 // What a level frame changes of the game, without drawing or reading the
 // devices, in frame_update's order: the scene's step, the status rules
 // (joining, pause), the frame's controls, then `due` ticks. The sync test

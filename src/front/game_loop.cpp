@@ -11,6 +11,7 @@
 #include "front/net_play.h"
 #include "front/player_select.h"
 #include "front/reload.h"
+#include "front/rewind.h"
 #include "front/scene_player.h"
 #include "front/sync_test.h"
 #include "gfx/background.h"
@@ -79,6 +80,7 @@ int32_t play_level(const LevelOrderEntry *entry) {
         if (player_slots[i].lives > 0) spawn_player(i);
     }
     sync_test_new_level();
+    rewind_new_level();
     while (!level_run.level_ended) {
         frame_update(FRAME_IN_LEVEL);
         if (take_reload_press() && reload_allowed()) {

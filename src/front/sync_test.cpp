@@ -7,32 +7,13 @@
 #include "core/fatal.h"
 #include "front/demo.h"
 #include "front/frame.h"
-#include "front/status.h"
 #include "world/world_state.h"
 
 namespace {
 
-// What the front end keeps between frames that a level frame's rules read:
-// the controls' union of the frame before (the status rules run before this
-// frame's controls are read) and the pause menu's choice.
-struct FrontState {
-    uint32_t any_held, any_pressed;
-    int32_t pause_choice;
-};
-
-FrontState front_state() {
-    return FrontState{any_held, any_pressed, pause_choice};
-}
-
-void set_front_state(const FrontState &state) {
-    any_held = state.any_held;
-    any_pressed = state.any_pressed;
-    pause_choice = state.pause_choice;
-}
-
 struct Frame {
     WorldSnapshot start; // the state before the frame
-    FrontState front;
+    LevelFrontState front;
     uint32_t held[2];
     uint32_t pressed[2];
     uint32_t due;
@@ -96,7 +77,7 @@ void sync_test_frame_start() {
     if (!sync_test_active()) return;
     Frame &frame = frames[recorded % SYNC_TEST_MAX_FRAMES];
     world_state_save(&frame.start);
-    frame.front = front_state();
+    frame.front = level_front_state();
 }
 
 void sync_test_frame_end(const uint32_t held[2], const uint32_t pressed[2], uint32_t due) {
@@ -111,7 +92,7 @@ void sync_test_frame_end(const uint32_t held[2], const uint32_t pressed[2], uint
     // The frames of a level only: a window never reaches back into another.
     uint32_t back = recorded < uint32_t(depth) ? recorded : uint32_t(depth);
     world_state_save(&reached);
-    const FrontState front_reached = front_state();
+    const LevelFrontState front_reached = level_front_state();
     const Frame &first = frames[(recorded - back) % SYNC_TEST_MAX_FRAMES];
     if (left_out >= 0) {
         const WorldStatePiece piece = world_state_piece(left_out);
@@ -121,14 +102,14 @@ void sync_test_frame_end(const uint32_t held[2], const uint32_t pressed[2], uint
     } else {
         world_state_restore(first.start);
     }
-    set_front_state(first.front);
+    set_level_front_state(first.front);
     for (uint32_t k = recorded - back; k < recorded; ++k) {
         const Frame &again = frames[k % SYNC_TEST_MAX_FRAMES];
         level_frame_step(again.held, again.pressed, again.due);
         replays += 1;
     }
     world_state_save(&replayed);
-    const FrontState front_replayed = front_state();
+    const LevelFrontState front_replayed = level_front_state();
     checked += 1;
     char field[160];
     bool differs = world_state_difference(reached, replayed, field, sizeof field);
@@ -155,6 +136,6 @@ void sync_test_frame_end(const uint32_t held[2], const uint32_t pressed[2], uint
                   demo_frames_played(), back, field);
     // Left as the first run made it, so the statistics stay the run's own.
     world_state_restore(reached);
-    set_front_state(front_reached);
+    set_level_front_state(front_reached);
     report_failure(message);
 }
