@@ -37,6 +37,10 @@ NOT_WORLD_STATE = {
     # src/world
     "box_view_shown": "the modder's box view switch: what the viewer draws, read by no rule",
     "release_hook": "a hook tests install to watch the release order, not game state",
+    "listed": "the frame's sounds waiting to start: decided by the rules, read by none",
+    "listed_count": "how many sounds wait in the frame's list",
+    "effects_how": "whether the world's sounds start at once, wait for the frame's end or are "
+    "dropped (a frame played again): set by the program, read by no rule",
     # src/core/clock.cpp
     "frame_clock": "the frame loop's real-time reference: it paces how many ticks a frame "
                    "runs, never what a tick does; a replay restores its own clock",

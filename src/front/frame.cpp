@@ -34,6 +34,7 @@
 #include "world/level_run.h"
 #include "world/level_scene.h"
 #include "world/player_slot.h"
+#include "world/world_common.h"
 
 uint32_t any_held = 0;
 uint32_t any_pressed = 0;
@@ -86,6 +87,8 @@ void run_ticks(uint32_t due, bool in_level, bool counted) {
         tick_count += 1;
         if (counted) ticks_run += 1;
     }
+    // What the frame's rules started sounds now, all of it together.
+    start_world_effects();
 }
 
 uint32_t run_due_ticks(bool in_level, uint32_t rate) {
@@ -105,10 +108,14 @@ void set_level_front_state(const LevelFrontState &state) {
 }
 
 void level_frame_step(const uint32_t held[2], const uint32_t pressed[2], uint32_t due) {
+    // Played a second time: its sounds were heard the first time.
+    const WorldEffects how = world_effects();
+    set_world_effects(EFFECTS_DROPPED);
     step_level_scene();
     update_status();
     update_control_masks(held, pressed);
     run_ticks(due, true, false);
+    set_world_effects(how);
 }
 
 // The engine's own keys, outside the bindable controls.

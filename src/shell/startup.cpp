@@ -35,6 +35,7 @@
 #include "world/entity.h"
 #include "world/level_run.h"
 #include "world/player_slot.h"
+#include "world/world_common.h"
 
 static constexpr const char *DEVICE_MENU_DIR = "/usr/gp2x";
 static constexpr const char *DEVICE_MENU = "/usr/gp2x/gp2xmenu";
@@ -112,6 +113,9 @@ static void start_sound() {
 void startup() {
     std::printf("Scrapwick V%X.%04X, compile date: Feb 20 2006\n\n", 1, 0x29);
     settings_load();
+    // The world's sounds of a frame start after its ticks (a frame played a
+    // second time, by the sync test, starts none).
+    set_world_effects(EFFECTS_LISTED);
 
     step("Screen allocation...");
     main_screen = screen_alloc(SCREEN_WIDTH, SCREEN_HEIGHT);

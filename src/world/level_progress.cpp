@@ -200,7 +200,7 @@ Entity *spawn_from_entry(const SpawnEntry *entry) {
         size_t n = strnlen(current_level->bossmusic, LEVEL_MUSIC_LENGTH);
         std::memcpy(music, current_level->bossmusic, n);
         music[n] = '\0';
-        play_music(music, true);
+        play_world_music(music, true);
     }
     e->direction = entry->flip;
     switch (e->model->type) {

@@ -15,6 +15,7 @@
 #include "world/level_scene.h"
 #include "world/level_view.h"
 #include "world/player_slot.h"
+#include "world/world_common.h"
 
 LevelRun level_run = {LEVEL_TIME, false, false, false, false};
 
@@ -38,7 +39,7 @@ void time_over_rule() {
         time_over_damage(player_slots[0].entity);
     }
     time_over_damage(player_slots[1].entity);
-    play_sample(sound_timeover, 0, settings.effects_volume, settings.effects_volume, 100);
+    play_effect(sound_timeover);
     level_run.level_timer = LEVEL_TIME;
     level_run.time_over = true;
 }

@@ -1,12 +1,15 @@
 #include "world/world_common.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
+#include "content/level.h"
 #include "content/model.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "sound/mixer.h"
+#include "sound/music.h"
 #include "world/entity.h"
 #include "world/player_slot.h"
 
@@ -30,9 +33,73 @@ int32_t subtract_clamped(int32_t a, int64_t b) {
 
 int32_t add_clamped(int32_t a, int64_t b) { return clamp_to_int32(static_cast<int64_t>(a) + b); }
 
+namespace {
+
+struct ListedEffect {
+    int32_t sample; // -1: a tune
+    int32_t speed;
+    bool loop;
+    char music[LEVEL_MUSIC_LENGTH + 1];
+};
+
+// The effects of the frame (not part of the world state: they are sounds
+// already decided, not state the rules read).
+ListedEffect listed[WORLD_EFFECTS_LISTED];
+int32_t listed_count = 0;
+WorldEffects effects_how = EFFECTS_AT_ONCE;
+
+void start_effect(const ListedEffect &effect) {
+    if (effect.sample >= 0) {
+        play_sample(effect.sample, 0, settings.effects_volume, settings.effects_volume,
+                    effect.speed);
+    } else {
+        play_music(effect.music, effect.loop);
+    }
+}
+
+void take_effect(const ListedEffect &effect) {
+    if (effects_how == EFFECTS_DROPPED) return;
+    if (effects_how == EFFECTS_AT_ONCE) {
+        start_effect(effect);
+        return;
+    }
+    if (listed_count == WORLD_EFFECTS_LISTED) start_world_effects();
+    listed[listed_count++] = effect;
+}
+
+} // namespace
+
 void play_effect(int32_t sample_id, int32_t speed) {
     if (sample_id < 0) return;
-    play_sample(sample_id, 0, settings.effects_volume, settings.effects_volume, speed);
+    ListedEffect effect{sample_id, speed, false, ""};
+    take_effect(effect);
+}
+
+void play_world_music(const char *path, bool loop) {
+    ListedEffect effect{-1, 100, loop, ""};
+    std::snprintf(effect.music, sizeof effect.music, "%s", path ? path : "");
+    take_effect(effect);
+}
+
+void set_world_effects(WorldEffects how) {
+    effects_how = how;
+}
+
+WorldEffects world_effects() {
+    return effects_how;
+}
+
+void start_world_effects() {
+    // Taken out first: a tune's start may take long, and nothing it does
+    // lists more.
+    int32_t count = listed_count;
+    listed_count = 0;
+    for (int32_t i = 0; i < count; ++i)
+        start_effect(listed[i]);
+}
+
+int32_t world_effects_listed() {
+    return listed_count;
 }
 
 PlayerSlot &slot_of(int32_t player_index) {

@@ -17,6 +17,7 @@
 #include "world/enemy.h"
 #include "world/entity.h"
 #include "world/player.h"
+#include "world/world_common.h"
 
 namespace {
 
@@ -115,6 +116,38 @@ TEST_F(CombatRulesTest, ProjectileHitSoundsIndirectAtItsOwnPitchWhateverTheDamag
     ASSERT_GE(channel, 0);
     uint32_t step = sound_channels[channel].step.load();
     EXPECT_EQ(step, step_at_speed(world.sounds().indirect, 100));
+}
+
+// The game lists a frame's sounds and starts them after its ticks, in the
+// order the rules asked for them; a frame played a second time (the sync
+// test's) starts none. Without a list (tests, tools) they start at once.
+TEST_F(CombatRulesTest, HitSoundsWaitForTheFramesEndOrAreDroppedWhenTheFrameIsPlayedAgain) {
+    struct Case {
+        WorldEffects how;
+        bool heard_before_the_end;
+        bool heard_after_the_end;
+    } cases[] = {
+        {EFFECTS_AT_ONCE, true, true},
+        {EFFECTS_LISTED, false, true},
+        {EFFECTS_DROPPED, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.how));
+        Entity *brute = world.spawn_enemy_at("Brute", 100, 200);
+        brute->direction = 1;
+        set_animation(brute, ANIM_ATTACK1);
+        world.spawn_player_at(0, "Hero", 120, 200);
+        world.stop_sounds();
+        set_world_effects(c.how);
+        do_attack(brute);
+        EXPECT_EQ(channel_of(world.sounds().beat) >= 0, c.heard_before_the_end);
+        EXPECT_EQ(world_effects_listed(), c.how == EFFECTS_LISTED ? 1 : 0);
+        start_world_effects();
+        EXPECT_EQ(channel_of(world.sounds().beat) >= 0, c.heard_after_the_end);
+        EXPECT_EQ(world_effects_listed(), 0);
+        set_world_effects(EFFECTS_AT_ONCE);
+        clear();
+    }
 }
 
 TEST_F(CombatRulesTest, StandingPlayerHitLightlyFlinchesOtherwiseFalls) {
