@@ -156,7 +156,15 @@ def declared_names(statement):
     head = s.split("=", 1)[0]
     head = re.sub(r"\{.*", "", head)
     if "(" in head and not re.search(r"\(\s*\*\s*" + IDENT + r"\s*\)", head):
-        return []  # a function (a pointer to one, "(*name)", is a variable)
+        # A function, unless the parentheses hold an initial value
+        # ("std::atomic<int> n(0)"); a pointer to a function, "(*name)", is
+        # a variable.
+        m = re.match(r"(.*?" + IDENT + r")\s*\((.*)\)\s*$", head)
+        if not m or not re.fullmatch(r"\s*(-?[0-9][\w.]*|\"\"|nullptr|true|false)"
+                                     r"(\s*,\s*(-?[0-9][\w.]*|\"\"|nullptr|true|false))*\s*",
+                                     m.group(2)):
+            return []
+        s = m.group(1)
     constexpr = re.search(r"\b(constexpr|constinit\s+const|consteval)\b", s) is not None
     names = []
     declarators = split_top(s, ",")
@@ -371,7 +379,8 @@ def check(src, allowed=None, listing=None):
                             "the list of what is not (tools/check_world_state.py)"
                             % (rel, line, kind, name, STATE_FILE))
     for name in sorted(pieces - seen):
-        problems.append("%s: piece '%s' is no variable of the scanned sources" % (STATE_FILE, name))
+        problems.append("%s: piece '%s' is no variable of the scanned sources (SCANNED in "
+                        "tools/check_world_state.py)" % (STATE_FILE, name))
     for name in sorted(set(allowed) - seen):
         problems.append("tools/check_world_state.py: '%s' is listed as not world state but no "
                         "longer exists" % name)
@@ -455,6 +464,8 @@ PLANTED = [
      ["planted_label"]),
     ("a function pointer", "world/enemy.cpp", "void (*planted_hook)(Entity *) = nullptr;\n",
      ["planted_hook"]),
+    ("an initial value in parentheses", "world/enemy.cpp",
+     "std::atomic<uint32_t> planted_atomic(0);\nvoid declared(uint32_t);\n", ["planted_atomic"]),
     ("a function-local static", "world/player.cpp",
      "void f() {\n    if (true) {\n        static bool planted_was_down = false;\n    }\n}\n",
      ["planted_was_down"]),

@@ -131,6 +131,7 @@ template <size_t N> constexpr bool covers(const Field (&fields)[N], size_t size,
     size_t end = 0;
     for (const Field &field : fields) {
         if (field.offset != round_up(end, field.align)) return false;
+        if (field.kind == FIELD_WORDS && field.size % 4 != 0) return false;
         end = field.offset + field.size;
     }
     return round_up(end, align) == size;

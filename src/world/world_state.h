@@ -19,6 +19,12 @@ struct WorldSnapshot {
     alignas(8) uint8_t bytes[WORLD_STATE_BYTES];
 };
 
+// Not in it: the frame loop's clock (frame_clock and the millisecond source:
+// they decide how many ticks a frame runs, never what a tick does) and the
+// front end's own records (the demo's last held bits, the status display's
+// menu). Whoever replays frames after a restore puts those back itself.
+// tools/check_world_state.py keeps the table and the world's variables in step.
+
 // One piece: its name (the global's own) and where it lies in a snapshot.
 struct WorldStatePiece {
     const char *name;
