@@ -1,6 +1,5 @@
 #include "support/pack_builder.h"
 
-#include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "resource/pak.h"
@@ -59,15 +58,3 @@ void write_pack(const std::string &path, const std::vector<PackEntry> &entries) 
     write_file(path, build_pack(entries));
 }
 
-std::string pack_fetch(const std::string &path, const std::string &pack) {
-    int h = pak_open(path.c_str(), pack.c_str());
-    if (h < 0) return "<none>";
-    std::string out;
-    char buffer[64];
-    int got;
-    while ((got = pak_read(h, buffer, sizeof buffer)) > 0)
-        out.append(buffer, size_t(got));
-    EXPECT_EQ(got, 0);
-    EXPECT_EQ(pak_close(h), 0);
-    return out;
-}
