@@ -107,6 +107,11 @@ void set_level_front_state(const LevelFrontState &state) {
     pause_choice = state.pause_choice;
 }
 
+// The end of a level frame: a won level ends once its last enemy is gone.
+static void end_level_frame() {
+    if (level_run.level_complete && count_entities(TYPE_ENEMY) == 0) level_run.level_ended = true;
+}
+
 void level_frame_step(const uint32_t held[2], const uint32_t pressed[2], uint32_t due) {
     // Played a second time: its sounds were heard the first time.
     const WorldEffects how = world_effects();
@@ -115,6 +120,7 @@ void level_frame_step(const uint32_t held[2], const uint32_t pressed[2], uint32_
     update_status();
     update_control_masks(held, pressed);
     run_ticks(due, true, false);
+    end_level_frame();
     set_world_effects(how);
 }
 
@@ -227,6 +233,7 @@ void frame_update(FrameFlags flags) {
     const uint32_t shot_pressed = played && !demo_screenshots() ? local_pressed : own_pressed;
     if (shot_pressed & CONTROL_SCREENSHOT) screenshot();
     uint32_t due = run_due_ticks(in_level, slow ? SLOW_TICK_RATE : TICK_RATE);
+    if (in_level) end_level_frame();
     if (checked) sync_test_frame_end(held, pressed, due);
     music_update();
 }

@@ -57,6 +57,7 @@ void set_level_front_state(const LevelFrontState &state);
 
 // What a level frame changes of the game, without drawing or reading the
 // devices, in frame_update's order: the scene's step, the status rules
-// (joining, pause), the frame's controls, then `due` ticks. The sync test
-// plays frames again with it; the run's tick count is not touched.
+// (joining, pause), the frame's controls, `due` ticks, then the won level's
+// end. The sync test plays frames again with it; the run's tick count is not
+// touched and the world's sounds are not started again.
 void level_frame_step(const uint32_t held[2], const uint32_t pressed[2], uint32_t due);

@@ -87,9 +87,6 @@ int32_t play_level(const LevelOrderEntry *entry) {
             reload_level(entry->path, carried);
             continue;
         }
-        // A won level ends once its last enemy is gone.
-        if (level_run.level_complete && count_entities(TYPE_ENEMY) == 0)
-            level_run.level_ended = true;
     }
     fade_out();
     for (PlayerSlot &slot : player_slots) {

@@ -125,7 +125,8 @@ TEST_F(LevelPlay, PlayerWalksRightFightsAndWinsTheLevel) {
     }
     EXPECT_TRUE(level_run.level_complete) << "after " << frames << " frames, scroll "
                                           << scroll_position << ", entries " << spawn_index;
-    EXPECT_FALSE(level_run.level_ended);
+    // Won, with no enemy left: the frame's end closes the level.
+    EXPECT_TRUE(level_run.level_ended);
     EXPECT_TRUE(waited);
     EXPECT_EQ(spawn_index, level.numspawns);
     EXPECT_GE(scroll_reached, 500);
