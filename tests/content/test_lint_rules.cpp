@@ -271,6 +271,43 @@ TEST(LintRules, AFileOnDiskSpelledAsTheScriptSaysIsNoCaseProblem) {
     EXPECT_EQ(on_disk.out, lint_summary(5, 0, 0));
 }
 
+// With add-on packs the spellings are the entries the game opens: a mod's
+// frame named in another case than the mod's own entry is found, and one
+// that matches it exactly is fine although the base spells it otherwise.
+TEST(LintRules, CaseIsCheckedAgainstTheEntryTheStackOpens) {
+    ScratchDir dir;
+    ContentFiles base = playable_game({"know Sign models/sign.txt"});
+    base.gif("f/sign.gif", 4, 4);
+    base.text("models/sign.txt", {"name Sign", "type item", "anim idle", "frame f/sign"});
+    base.text("data/levels.txt", {"set Normal", "file levels/1.txt"});
+    add_level(base, "levels/1.txt", {"panel p/a", "order a"});
+    base.write_pack_file("game.pak");
+    ToolResult alone = run_tool_here("lint --pak game.pak --quiet");
+    EXPECT_EQ(alone.status, 0) << alone.out;
+
+    const struct {
+        const char *what;
+        const char *frame_entry; // the mod's frame, as its pack stores it
+        const char *frame_line;  // the mod's model file names it so
+        bool fails;
+    } cases[] = {
+        {"the mod's own spelling", "f/Mod.gif", "frame f/Mod", false},
+        {"another case than the mod's entry", "f/Mod.gif", "frame f/mod", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentFiles mod;
+        mod.gif(c.frame_entry, 4, 4);
+        mod.text("models/sign.txt", {"name Sign", "type item", "anim idle", c.frame_line});
+        mod.write_pack_file("mod.pak");
+        ToolResult r = run_tool_here("lint --pak game.pak --mod mod.pak --quiet");
+        EXPECT_EQ(r.status, c.fails ? 1 : 0) << r.out;
+        EXPECT_EQ(r.out.find("is only found as the pack's 'f/Mod.gif'") != std::string::npos,
+                  c.fails)
+            << r.out;
+    }
+}
+
 // A GIF of 4x4: the top half transparent, the bottom half colour 1, with a
 // global table of `colours` rgb triples.
 std::string half_gif(const std::vector<uint8_t> &colours) {

@@ -663,6 +663,10 @@ void check_frame_palettes(const std::vector<ListedModel> &listed,
 void check_content_files(const std::vector<ListedModel> &listed) {
     std::vector<LevelPalette> palettes;
     pack_names.clear();
+    // In the order the game looks: the last add-on pack first, the base
+    // last, so each name keeps the spelling of the entry the game opens.
+    for (int i = pak_mod_count() - 1; i >= 0; --i)
+        pak_scan(pak_mod_path(i), collect_pack_name, nullptr);
     pak_scan(pack_path, collect_pack_name, nullptr);
     check_palette_file();
     if (report_for(MODEL_LIST_FILE).checked && !failed(MODEL_LIST_FILE))
