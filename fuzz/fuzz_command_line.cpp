@@ -5,7 +5,8 @@
 // the same line with every argument in capitals scans alike (option names
 // ignore case); a "-pak" pair put in front changes nothing but a missing
 // pack path, and appended to an accepted line it wins over any earlier one
-// and changes nothing else; "-help" in front is always taken. Decimal
+// and changes nothing else (unless -help or -version stopped the scan
+// first); "-help" in front is always taken. Decimal
 // numbers read back as written.
 #include <cctype>
 #include <climits>
@@ -105,7 +106,7 @@ bool same_scan(const Arguments &a, const Scan &x, const Arguments &b, const Scan
     return l.has_res == m.has_res &&
            (!l.has_res || (l.res_width == m.res_width && l.res_height == m.res_height)) &&
            l.demo_mode == m.demo_mode && l.fullscreen == m.fullscreen &&
-           l.fractional == m.fractional && l.help == m.help &&
+           l.fractional == m.fractional && l.help == m.help && l.version == m.version &&
            (ignore_pack || same_place(l.pack_path, m.pack_path)) &&
            same_place(l.demo_path, m.demo_path) && same_place(l.stat_path, m.stat_path) &&
            same_place(l.warp_path, m.warp_path) && same_place(l.hero, m.hero);
@@ -156,12 +157,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check_values(first, prefixed);
     if (!same_scan(args, plain, first, prefixed, 2, plain.line.pack_path == nullptr))
         fuzz_fail("a -pak in front changed more than the pack path");
-    if (prefixed.accepted && !plain.line.help && !plain.line.pack_path &&
-        first.position(prefixed.line.pack_path) != 2)
+    if (prefixed.accepted && !plain.line.help && !plain.line.version &&
+        !plain.line.pack_path && first.position(prefixed.line.pack_path) != 2)
         fuzz_fail("a -pak in front is not the pack path of a line without one");
 
-    // A -pak pair at the end of an accepted line wins.
-    if (plain.accepted && !plain.line.help) {
+    // A -pak pair at the end of an accepted line wins (-help and -version
+    // stop the scan where they stand).
+    if (plain.accepted && !plain.line.help && !plain.line.version) {
         Arguments more = args;
         more.text.emplace_back("-PaK");
         more.text.emplace_back("last.pak");
