@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/regular_file.h"
 #include "resource/pak.h"
+#include "resource/script.h"
 #include "tool.h"
 #include "tool_common.h"
 
@@ -41,72 +41,88 @@ bool fetch(const char *path, const char *pack, std::string *out) {
     return got == 0 && out->size() <= TEXT_LIMIT;
 }
 
-std::vector<std::string> words_of(const std::string &line) {
-    std::vector<std::string> words;
-    size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r'))
-            ++at;
-        if (at >= line.size() || line[at] == '#') break;
-        size_t end = at;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r')
-            ++end;
-        words.push_back(line.substr(at, end - at));
-        at = end;
+// The lines of a script read by the engine's own script reader: the command
+// word and the arguments of each, as the game sees them, and the line as
+// written, for copying.
+struct ScriptLine {
+    const char *text;
+    int32_t position;
+    int32_t end; // where the next line starts
+};
+
+template <typename Visit> void for_each_line(const std::string &script, Visit visit) {
+    const char *text = script.c_str();
+    const int32_t size = int32_t(script.size());
+    for (int32_t at = 0; at < size;) {
+        int32_t next = script_next_line(text, size, at);
+        if (!visit(ScriptLine{text, at, next})) return;
+        at = next;
     }
-    return words;
 }
 
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
+// The line as written, its line end (and any blank lines the reader passed
+// over after it) included; a last line without an end gets one.
+std::string written(const ScriptLine &line) {
+    std::string out(line.text + line.position, size_t(line.end - line.position));
+    if (out.find('\n') == std::string::npos) out += "\n";
+    return out;
 }
 
-bool same_word(const std::string &a, const char *b) {
-    return strcasecmp(a.c_str(), b) == 0;
+// The same with its own text replaced by `text`.
+std::string replaced(const ScriptLine &line, const std::string &text) {
+    std::string out = written(line);
+    return text + out.substr(out.find('\n'));
+}
+
+// The line alone, with one line end.
+std::string alone(const ScriptLine &line) {
+    std::string out = written(line);
+    return out.substr(0, out.find('\n') + 1);
+}
+
+bool command_is(const ScriptLine &line, const char *word) {
+    return script_word_is(script_arg(line.text, line.position, 0), word);
 }
 
 // The model file of the first enemy the model list names that walks and
 // fights (projectiles are of type enemy too, but have no walk), and its name.
-bool find_enemy(const std::string &models, const char *pack, std::string *name, std::string *text) {
-    for (const std::string &line : lines_of(models)) {
-        std::vector<std::string> w = words_of(line);
-        if (w.size() < 3 || !(same_word(w[0], "load") || same_word(w[0], "know"))) continue;
+bool find_enemy(const std::string &models, const char *pack, std::string *name,
+                std::string *text) {
+    bool found = false;
+    for_each_line(models, [&](const ScriptLine &line) {
+        if (!command_is(line, "load") && !command_is(line, "know")) return true;
+        std::string model_name = script_arg(line.text, line.position, 1);
+        std::string path = script_arg(line.text, line.position, 2);
         std::string model;
-        if (!fetch(w[2].c_str(), pack, &model)) continue;
+        if (path.empty() || !fetch(path.c_str(), pack, &model)) return true;
         bool enemy = false;
         int needed = 0; // walk, pain, fall and rise: what a fighting enemy is asked for
-        for (const std::string &model_line : lines_of(model)) {
-            std::vector<std::string> m = words_of(model_line);
-            if (m.size() < 2) continue;
-            if (same_word(m[0], "type") && same_word(m[1], "enemy")) enemy = true;
-            if (same_word(m[0], "anim"))
+        for_each_line(model, [&](const ScriptLine &model_line) {
+            const char *second = script_arg(model_line.text, model_line.position, 1);
+            if (command_is(model_line, "type") && script_word_is(second, "enemy")) enemy = true;
+            if (command_is(model_line, "anim"))
                 for (const char *anim : {"walk", "pain", "fall", "rise"})
-                    if (same_word(m[1], anim)) needed += 1;
-        }
-        if (enemy && needed >= 4) {
-            *name = w[1];
-            *text = model;
+                    if (script_word_is(second, anim)) needed += 1;
             return true;
-        }
-    }
-    return false;
+        });
+        if (!enemy || needed < 4) return true;
+        *name = model_name;
+        *text = model;
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 // The first level file of the level order.
 bool find_level(const std::string &levels, const char *pack, std::string *text) {
-    for (const std::string &line : lines_of(levels)) {
-        std::vector<std::string> w = words_of(line);
-        if (w.size() >= 2 && same_word(w[0], "file")) return fetch(w[1].c_str(), pack, text);
-    }
-    return false;
+    std::string path;
+    for_each_line(levels, [&](const ScriptLine &line) {
+        if (!command_is(line, "file")) return true;
+        path = script_arg(line.text, line.position, 1);
+        return false;
+    });
+    return !path.empty() && fetch(path.c_str(), pack, text);
 }
 
 std::string enemy_model(const std::string &template_name, const std::string &template_text) {
@@ -114,36 +130,28 @@ std::string enemy_model(const std::string &template_name, const std::string &tem
                       "'s model file. Its frames are " + template_name +
                       "'s, read from the packs under this mod;\n"
                       "# change any line, or draw frames of its own (scrapwick-tool import).\n";
-    for (const std::string &line : lines_of(template_text)) {
-        std::vector<std::string> w = words_of(line);
-        if (w.size() >= 1 && same_word(w[0], "name"))
-            out += "name Goon\n";
-        else
-            out += line + "\n";
-    }
+    for_each_line(template_text, [&](const ScriptLine &line) {
+        out += command_is(line, "name") ? replaced(line, "name Goon") : written(line);
+        return true;
+    });
     return out;
 }
 
 // The first level's scenery (no holes, one screen wide) with three Goons.
 std::string arena_level(const std::string &first_level) {
-    std::string out =
-        "# Goons: a one-screen level made by scrapwick-tool new, with the scenery of\n"
-        "# the game's first level. Beating the third Goon, the boss, wins it.\n";
+    std::string out = "# Goons: a one-screen level made by scrapwick-tool new, with the scenery of\n"
+                      "# the game's first level. Beating the third Goon, the boss, wins it.\n";
     bool panels = false;
-    for (const std::string &line : lines_of(first_level)) {
-        std::vector<std::string> w = words_of(line);
-        if (w.empty()) continue;
-        const std::string &command = w[0];
-        if (same_word(command, "group") || same_word(command, "at") || same_word(command, "spawn"))
-            break;
-        if (same_word(command, "music") || same_word(command, "background") ||
-            same_word(command, "frontpanel") || same_word(command, "bossmusic")) {
-            out += line + "\n";
-        } else if (same_word(command, "panel")) {
-            out += line + "\n";
-            panels = true;
+    for_each_line(first_level, [&](const ScriptLine &line) {
+        if (command_is(line, "group") || command_is(line, "at") || command_is(line, "spawn"))
+            return false;
+        for (const char *kept : {"music", "background", "frontpanel", "bossmusic", "panel"}) {
+            if (!command_is(line, kept)) continue;
+            out += alone(line);
+            panels = panels || command_is(line, "panel");
         }
-    }
+        return true;
+    });
     if (panels) out += "order AA\n";
     out += "\n"
            "group 1 2\n"

@@ -168,18 +168,24 @@ bool decode_gif(const char *path, uint8_t fill, std::vector<uint8_t> &canvas, Pa
     return ok;
 }
 
-bool read_gif(const char *path, ImportPicture *out, std::string *error) {
-    GifHeader header;
-    int32_t handle = gif_open_file(path, NO_PACK, &header);
+// The GIF's header through the engine's reader, its size checked first.
+bool read_gif_header(const char *path, GifHeader *header, std::string *error) {
+    int32_t handle = gif_open_file(path, NO_PACK, header);
     if (handle < 0) {
         *error = "the file is not a GIF image";
         return false;
     }
     pak_close(handle);
-    if (!size_ok(header.width, header.height)) {
-        *error = size_error(header.width, header.height);
+    if (!size_ok(header->width, header->height)) {
+        *error = size_error(header->width, header->height);
         return false;
     }
+    return true;
+}
+
+bool read_gif(const char *path, ImportPicture *out, std::string *error) {
+    GifHeader header;
+    if (!read_gif_header(path, &header, error)) return false;
     // Decoded twice, onto canvases of 0 and of 255: a pixel no image block
     // covers keeps the fill and so differs between the two.
     // The engine's own loader reads it first, so a damaged file is refused
@@ -237,16 +243,7 @@ bool read_import_picture(const char *path, ImportPicture *out, std::string *erro
 
 bool read_gif_palette(const char *path, uint8_t *rgb, int32_t *entries, std::string *error) {
     GifHeader header;
-    int32_t handle = gif_open_file(path, NO_PACK, &header);
-    if (handle < 0) {
-        *error = "the file is not a GIF image";
-        return false;
-    }
-    pak_close(handle);
-    if (!size_ok(header.width, header.height)) {
-        *error = size_error(header.width, header.height);
-        return false;
-    }
+    if (!read_gif_header(path, &header, error)) return false;
     Palette palette{};
     std::vector<uint8_t> canvas;
     if (!decode_gif(path, 0, canvas, &palette, header.width, header.height)) {
@@ -256,7 +253,7 @@ bool read_gif_palette(const char *path, uint8_t *rgb, int32_t *entries, std::str
     std::memcpy(rgb, palette.rgb, 768);
     // The largest table decides how many entries the file gives.
     *entries = (header.flags & GIF_TABLE_FLAG) ? gif_table_entries(header.flags) : 0;
-    handle = gif_open_file(path, NO_PACK, &header);
+    int32_t handle = gif_open_file(path, NO_PACK, &header);
     if (handle >= 0) {
         // Local tables follow image descriptors; walk them for their sizes.
         bool ok = !(header.flags & GIF_TABLE_FLAG) ||
